@@ -1,0 +1,2 @@
+// acehost command line: not written yet.
+int main() { return 2; }

@@ -1,0 +1,2 @@
+// acewrite command line: not written yet.
+int main() { return 2; }
