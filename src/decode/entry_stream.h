@@ -1,0 +1,21 @@
+// The entry data stream: the unpacked bytes of the current file entry,
+// chunk by chunk, with the running CRC through the host.
+#pragma once
+
+#include <cstdint>
+
+struct EntryStream {
+    // Unpacked bytes not yet delivered. Unsigned, so entries of 2 GiB and
+    // more decode; a damaged stream still stops once it reaches 0.
+    uint32_t remaining;
+    uint32_t runningCrc;
+};
+
+extern EntryStream g_entry;
+
+// Prepares the entry in the header record; may report 9 or 5 and set errorFlag.
+void StartEntryData();
+// Bytes placed at buffer (count above 259, at most 32768); 0 at the end.
+uint32_t ReadEntryData(uint8_t* buffer, uint32_t count);
+uint32_t ReadStored(uint8_t* buffer, uint32_t count);
+uint32_t ReadCompressed(uint8_t* buffer, uint32_t count);
