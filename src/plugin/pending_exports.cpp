@@ -1,0 +1,14 @@
+// Exports whose work is not written yet. Each moves to its own file when
+// it is built; this file goes when it is empty.
+#include <acereader/plugin.h>
+
+extern "C" {
+
+ACE_EXPORT int32_t ACE_CALL Open(const char*, const uint8_t*, int32_t) { return 0; }
+ACE_EXPORT int32_t ACE_CALL GetListItem(ListItem*, ListItemDetails*) { return 0; }
+ACE_EXPORT void ACE_CALL Close(ArchiveInfo*) {}
+ACE_EXPORT void ACE_CALL GetNextName(char*) {}
+ACE_EXPORT void ACE_CALL Extract(ExtractRequest*) {}
+ACE_EXPORT int32_t ACE_CALL GetComment(const char*, char*, int32_t) { return 0; }
+
+} // extern "C"
