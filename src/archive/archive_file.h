@@ -18,12 +18,16 @@ extern HANDLE g_archiveFile;
 // Flag 0x8000 of the archive header found last.
 extern bool g_solid;
 
-// Copies name into the archive path. False when it does not fit (nothing is
-// then written beyond the path's storage).
+// Copies name into the archive path. False, leaving the path as it was,
+// when the name with its terminator does not fit the 512 bytes.
 bool StoreArchivePath(const char* name);
 
+// Opens the archive path and locates the archive header: true with the
+// file positioned after it and the header record holding it. A file that
+// cannot be opened is reported (code 1) whatever reportFailure says.
 bool OpenArchive(bool reportFailure);
 bool LocateArchive();
+// Rewrites the archive path to the following volume's name, in place.
 void NextVolumeName();
 bool OpenNextVolume();
 bool SwitchVolume();
@@ -35,5 +39,10 @@ void CloseArchive();
 uint32_t ReadArchive(void* destination, uint32_t count, bool* failed);
 void SkipArchive(uint32_t distance);
 void SeekArchive(int64_t position);
+// Size of the open file; 0 when it cannot be told.
+int64_t ArchiveSize();
 
+// The next count packed bytes of the current entry, across volumes; the
+// number actually read (fewer at the entry's end, a declined or missing
+// volume, a failed or short read, or with errorFlag set).
 uint32_t ReadPacked(uint8_t* destination, uint32_t count);

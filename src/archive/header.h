@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// "**ACE**" at block offset 7 of the archive header.
+inline constexpr char kArchiveSignature[7] = {'*', '*', 'A', 'C', 'E', '*', '*'};
+inline constexpr uint32_t kSignatureOffset = 7;
+
 inline constexpr uint8_t kBlockArchive = 0;
 inline constexpr uint8_t kBlockFile = 1;
 
@@ -79,7 +83,11 @@ extern HeaderRecord g_header;
 // The entry's name as a terminated ANSI string (valid after a file header).
 inline const char* HeaderName() { return reinterpret_cast<const char*>(g_header.file.tail); }
 
-// Reads the next header. True: complete and its check value matched.
-// False: end of file, a failed or short read, or a mismatch (reported as
-// code 4 when reportDamage is true).
+// Reads the next header, first moving over the unread data of the block
+// before. True: complete and its check value matched. False: end of file,
+// a failed or short read, or a mismatch (reported as code 4 when
+// reportDamage is true). A header whose held bytes are fewer than its type
+// needs (27 archive, 31 file, otherwise 3, or 7 with a skip count) counts
+// as a mismatch. A file header's nameLength is lowered to the name bytes
+// actually held, so name and terminator always lie within the tail.
 bool ReadHeader(bool reportDamage);

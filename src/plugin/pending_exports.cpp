@@ -4,10 +4,6 @@
 
 extern "C" {
 
-ACE_EXPORT int32_t ACE_CALL Open(const char*, const uint8_t*, int32_t) { return 0; }
-ACE_EXPORT int32_t ACE_CALL GetListItem(ListItem*, ListItemDetails*) { return 0; }
-ACE_EXPORT void ACE_CALL Close(ArchiveInfo*) {}
-ACE_EXPORT void ACE_CALL GetNextName(char*) {}
 ACE_EXPORT void ACE_CALL Extract(ExtractRequest*) {}
 ACE_EXPORT int32_t ACE_CALL GetComment(const char*, char*, int32_t) { return 0; }
 

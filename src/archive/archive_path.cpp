@@ -1,0 +1,60 @@
+// The archive path and the names of following volumes.
+#include <cstring>
+
+#include "archive/archive_file.h"
+
+char g_archivePath[kArchivePathSize];
+
+// A name that does not fit is refused rather than cut: a cut name would
+// open some other file.
+bool StoreArchivePath(const char* name) {
+    const size_t length = strnlen(name, kArchivePathSize);
+    if (length >= kArchivePathSize) return false;
+    std::memcpy(g_archivePath, name, length + 1);
+    return true;
+}
+
+// The three characters after the file name's last '.' become the number of
+// the following volume: C00..C99, then 100 on.
+//
+// A file name without '.' (a '.' in a directory name does not count) gets
+// ".C00" appended; one ending in '.' gets "C00" after it. When the new
+// characters and the terminator would not fit the path's storage, the name
+// is cut so that ".Cnn" ends at its last byte: the result is always a
+// terminated name within the 512 bytes.
+void NextVolumeName() {
+    char* path = g_archivePath;
+    path[kArchivePathSize - 1] = 0;
+    const size_t length = std::strlen(path);
+
+    size_t dot = length; // length: no '.' in the file name
+    for (size_t i = 0; i < length; ++i) {
+        if (path[i] == '\\' || path[i] == '/') dot = length;
+        else if (path[i] == '.') dot = i;
+    }
+
+    int v = -1;
+    size_t after = 0; // characters after the '.'
+    if (dot < length) {
+        after = length - dot - 1;
+        const char* e = path + dot + 1;
+        if (after >= 2) {
+            v = 10 * (static_cast<int8_t>(e[1]) - 48) + (static_cast<int8_t>(e[2]) - 48);
+            if (v < 0 || v > 99) v = -1;
+        }
+        if (after >= 1 && e[0] >= '0' && e[0] <= '9') v += 100 * (e[0] - 48);
+    }
+    const int n = v + 1;
+
+    constexpr size_t kLastDot = kArchivePathSize - 5; // ".Cnn" and the terminator end the storage
+    if (after < 3 && dot > kLastDot) {
+        dot = kLastDot;
+        after = 0;
+    }
+    path[dot] = '.';
+    char* e = path + dot + 1;
+    e[0] = n < 100 ? 'C' : static_cast<char>(48 + n / 100);
+    e[1] = static_cast<char>(48 + (n / 10) % 10);
+    e[2] = static_cast<char>(48 + n % 10);
+    if (after < 3) e[3] = 0;
+}

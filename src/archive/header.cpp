@@ -1,0 +1,119 @@
+// ReadHeader: the next block header of the open archive file, verified
+// through the host's CRC and decoded into the header record.
+#include "archive/header.h"
+
+#include <cstring>
+
+#include <acereader/plugin.h>
+
+#include "archive/archive_file.h"
+#include "archive/call_state.h"
+#include "archive/host_calls.h"
+#include "platform/platform.h"
+
+HeaderRecord g_header;
+
+namespace {
+
+static_assert(kHeaderBufferSize - kArchiveFixedSize <= kArchiveTailSize, "an archive header's held tail fits");
+static_assert(kHeaderBufferSize - kFileFixedSize < kFileTailSize, "a file header's held tail and terminator fit");
+
+// Offsets within headerBuffer, that is block offsets minus the 4-byte prefix.
+constexpr uint32_t kTypeAt = 0;
+constexpr uint32_t kFlagsAt = 1;
+constexpr uint32_t kSkipCountAt = 3;
+constexpr uint32_t kCommonSize = 3;       // type and flags
+constexpr uint32_t kWithSkipCountSize = 7; // and the skip count
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Header bytes a block needs to hold for what its type and flags say it has.
+uint32_t RequiredSize(uint8_t type, uint16_t flags) {
+    if (type == kBlockArchive) return kArchiveFixedSize;
+    if (type == kBlockFile) return kFileFixedSize;
+    return (flags & kFlagSkipCount) ? kWithSkipCountSize : kCommonSize;
+}
+
+void DecodeArchiveHeader(const uint8_t* b, uint32_t held) {
+    ArchiveHeader& a = g_header.archive;
+    std::memcpy(a.signature, b + 3, sizeof a.signature);
+    a.versionToExtract = b[10];
+    a.versionCreated = b[11];
+    a.hostOs = b[12];
+    a.volumeNumber = b[13];
+    a.created = Get32(b + 14);
+    a.reserved1 = Get16(b + 18);
+    a.reserved2 = Get16(b + 20);
+    a.reserved3 = Get32(b + 22);
+    a.avSize = b[26];
+    std::memcpy(a.tail, b + kArchiveFixedSize, held - kArchiveFixedSize);
+}
+
+void DecodeFileHeader(const uint8_t* b, uint32_t held) {
+    FileHeader& f = g_header.file;
+    f.packedSize = Get32(b + 3);
+    f.unpackedSize = Get32(b + 7);
+    f.fileTime = Get32(b + 11);
+    f.attributes = Get32(b + 15);
+    f.crc32 = Get32(b + 19);
+    f.method = b[23];
+    f.quality = b[24];
+    f.parameters = Get16(b + 25);
+    f.reserved = Get16(b + 27);
+    f.nameLength = Get16(b + 29);
+    const uint32_t tailHeld = held - kFileFixedSize;
+    std::memcpy(f.tail, b + kFileFixedSize, tailHeld);
+    // A name longer than the held bytes is cut at their end, so that the
+    // name and its terminator lie within the tail for every user of the
+    // record.
+    if (f.nameLength > tailHeld) f.nameLength = static_cast<uint16_t>(tailHeld);
+    f.tail[f.nameLength] = 0;
+    char* name = reinterpret_cast<char*>(f.tail);
+    OemToCharA(name, name);
+}
+
+} // namespace
+
+bool ReadHeader(bool reportDamage) {
+    // Move over the unread data of the block before; those bytes are then passed.
+    SkipArchive(g_call.packedLeft);
+    g_call.packedLeft = 0;
+
+    bool failed = false;
+    uint8_t prefix[4];
+    if (ReadArchive(prefix, sizeof prefix, &failed) != sizeof prefix) return false;
+    g_header.headCrc = Get16(prefix);
+    g_header.headSize = Get16(prefix + 2);
+
+    uint8_t* buffer = g_call.headerBuffer;
+    const uint32_t held = g_header.headSize < kHeaderBufferSize ? g_header.headSize : kHeaderBufferSize;
+    if (ReadArchive(buffer, held, &failed) != held) return false;
+    uint32_t crc = HostUpdateCrc(0xFFFFFFFFu, buffer, held);
+    for (uint32_t remaining = g_header.headSize - held; remaining > 0;) {
+        const uint32_t piece = remaining < kHeaderScratchSize ? remaining : kHeaderScratchSize;
+        if (ReadArchive(g_call.headerScratch, piece, &failed) != piece) return false;
+        crc = HostUpdateCrc(crc, g_call.headerScratch, piece);
+        remaining -= piece;
+    }
+
+    // Bytes a short header does not hold read as zero, so that no field is
+    // taken from an earlier header's leftovers.
+    if (held < kFileFixedSize) std::memset(buffer + held, 0, kFileFixedSize - held);
+    g_header.headType = buffer[kTypeAt];
+    g_header.headFlags = Get16(buffer + kFlagsAt);
+    if (g_header.headFlags & kFlagSkipCount) g_call.packedLeft = Get32(buffer + kSkipCountAt);
+
+    // A header too short for the fields its type and flags call for counts
+    // as damaged, even when its check value matches.
+    if ((crc & 0xFFFFu) != g_header.headCrc || held < RequiredSize(g_header.headType, g_header.headFlags)) {
+        if (reportDamage) HostReport(ACE_BAD_ARCHIVE, nullptr);
+        return false;
+    }
+
+    if (g_header.headType == kBlockArchive) DecodeArchiveHeader(buffer, held);
+    else if (g_header.headType == kBlockFile) DecodeFileHeader(buffer, held);
+    return true;
+}
