@@ -9,7 +9,12 @@
 namespace acewrite {
 
 struct Method1Options {
-    int dictionaryBits = 22; // matches reach at most 2^dictionaryBits - 1 bytes back... (see method1.cpp)
+    // Ring size exponent, 10..22 (the file header's parameters carry
+    // dictionaryBits - 10). A new distance d copies from d + 1 bytes back,
+    // so d reaches 2^dictionaryBits - 1 and a copy at most the whole ring.
+    int dictionaryBits = 22;
+    // 1 (fastest) .. 9 (smallest): how far the match search looks.
+    int effort = 6;
 };
 
 // Compresses data. history holds the bytes that precede data in the

@@ -1,0 +1,51 @@
+// Hash chains over a buffer: for a position, the earlier positions that
+// start with the same three bytes, nearest first, within a window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace acewrite {
+
+// A match found at a position: length bytes equal those back bytes earlier.
+struct MatchCandidate {
+    uint32_t length;
+    uint32_t back;
+};
+
+inline constexpr int kMaxCandidates = 32;
+
+// Invariant: every position below inserted is on its hash chain; prev of a
+// position is only followed while it lies within window bytes of the
+// position searched, so ring slots overwritten by newer positions are never
+// read.
+class MatchFinder {
+public:
+    // buffer[0..end) is searched; matches reach at most window bytes back
+    // (window a power of two).
+    MatchFinder(const uint8_t* buffer, uint32_t end, uint32_t window);
+
+    // Puts every position below limit on its chain.
+    void InsertUpTo(uint32_t limit);
+
+    // Walks the chain of position p (inserting the positions before it),
+    // looking at up to maxChain earlier positions; stores the matches of
+    // growing length, at most maxLength long, and returns their number.
+    // Stops at the first match of niceLength or more.
+    int Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t niceLength, MatchCandidate* out);
+
+private:
+    uint32_t Hash(uint32_t p) const;
+
+    const uint8_t* buffer_;
+    uint32_t end_;
+    uint32_t window_;
+    uint32_t inserted_ = 0;
+    std::vector<int32_t> head_;
+    std::vector<int32_t> prev_;
+};
+
+// The number of equal bytes at a and b, at most limit.
+uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit);
+
+} // namespace acewrite
