@@ -47,8 +47,10 @@ inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 inline constexpr DWORD FILE_BEGIN = 0;
 inline constexpr DWORD FILE_CURRENT = 1;
 inline constexpr DWORD FILE_END = 2;
+inline constexpr DWORD FILE_TYPE_UNKNOWN = 0;
 inline constexpr DWORD FILE_TYPE_DISK = 1;
 inline constexpr DWORD FILE_TYPE_CHAR = 2;
+inline constexpr DWORD FILE_TYPE_PIPE = 3;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~uintptr_t{0});
 
 // Files. Names are ANSI (1252) with '\' or '/' as separators.
@@ -74,7 +76,19 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localTime, FILETIME* utcTime);
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
 // Code pages: OEM 437 to ANSI 1252, in place when source == destination.
+// A character 1252 lacks becomes the look-alike Windows puts there (its
+// best-fit mapping: box drawing to + - and a broken bar, Greek to Latin).
 BOOL OemToCharA(const char* source, char* destination);
+
+// For a POSIX host, which meets UTF-8 on its command line and terminal
+// while the plug-in speaks ANSI (1252). Both write a terminated string of
+// at most size bytes and return false when it does not fit; Utf8ToAnsi also
+// fails on malformed UTF-8 and on characters 1252 lacks. Every ANSI byte
+// has a UTF-8 form (the five bytes 1252 leaves undefined become the C1
+// controls of the same value), so AnsiToUtf8 then Utf8ToAnsi gives back
+// the original.
+bool AnsiToUtf8(const char* ansi, char* utf8, size_t size);
+bool Utf8ToAnsi(const char* utf8, char* ansi, size_t size);
 
 #endif
 
