@@ -1,0 +1,142 @@
+#include "fuzz_host.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+FuzzAnswers g_fuzzAnswers;
+
+namespace {
+
+int32_t g_polls = 0;
+uint32_t g_selectIndex = 0;
+uint32_t g_confirmIndex = 0;
+
+[[noreturn]] void Broken(const char* what, const char* detail) {
+    std::fprintf(stderr, "fuzz property broken: %s: %s\n", what, detail ? detail : "(null)");
+    std::abort();
+}
+
+// An output name must stay below the current directory.
+void CheckRelative(const char* name) {
+    std::string_view text(name);
+    if (text.empty()) return;
+    if (text[0] == '\\' || text[0] == '/' || (text.size() > 1 && text[1] == ':')) Broken("absolute output name", name);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = text.size();
+        if (text.substr(start, end - start) == "..") Broken("output name with ..", name);
+        start = end + 1;
+    }
+}
+
+int32_t ACE_CALL SelectEntry(ExtractRequest*, const char*) {
+    uint32_t index = g_selectIndex++;
+    return (g_fuzzAnswers.selectMask >> (index % 32)) & 1u;
+}
+int32_t ACE_CALL AnnounceOutput(const char* name) {
+    CheckRelative(name);
+    return 0;
+}
+uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) {
+    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
+}
+int32_t ACE_CALL ConfirmOutput(const char* name, uint32_t, uint32_t) {
+    CheckRelative(name);
+    uint32_t index = g_confirmIndex++;
+    return ((g_fuzzAnswers.refuseMask >> (index % 32)) & 1u) ? 'N' : 'Y';
+}
+int32_t ACE_CALL PollAbort() {
+    int32_t poll = g_polls++;
+    return g_fuzzAnswers.abortAfterPolls >= 0 && poll >= g_fuzzAnswers.abortAfterPolls;
+}
+int32_t ACE_CALL Quiet() { return 0; }
+int32_t ACE_CALL BeginEntry(int32_t mode, const char*) {
+    if (mode < 0 || mode > 2) Broken("BeginEntry mode", nullptr);
+    return 0;
+}
+int32_t ACE_CALL ReportProgress(uint32_t, uint32_t) { return 0; }
+int32_t ACE_CALL ReportError(int32_t code, const char*) {
+    if (code < 0 || code > 10 || code == 2 || code == 3) Broken("report code", nullptr);
+    return 0;
+}
+int32_t ACE_CALL RequestNextVolume(char* path) {
+    if (std::memchr(path, 0, 512) == nullptr) Broken("unterminated volume path", nullptr);
+    return g_fuzzAnswers.nextVolume;
+}
+
+} // namespace
+
+void InstallFuzzHost() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    HostServices services;
+    std::memset(&services, 0, sizeof services);
+    services.SelectEntry = SelectEntry;
+    services.AnnounceOutput = AnnounceOutput;
+    services.UpdateCrc = UpdateCrc;
+    services.ConfirmOutput = ConfirmOutput;
+    services.PollAbort = PollAbort;
+    services.CancelNotice = Quiet;
+    services.BeginEntry = BeginEntry;
+    services.ReportProgress = ReportProgress;
+    services.ReportError = ReportError;
+    services.RequestNextVolume = RequestNextVolume;
+    PluginInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.recordSize = sizeof info;
+    Prepare(&services, &info);
+}
+
+void ResetFuzzHost(const FuzzAnswers& answers) {
+    g_fuzzAnswers = answers;
+    g_polls = 0;
+    g_selectIndex = 0;
+    g_confirmIndex = 0;
+}
+
+const std::string& ScratchDir() {
+    static const std::string dir = [] {
+        fs::path base = fs::temp_directory_path() / ("acefuzz-" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        fs::create_directories(base / "in");
+        fs::create_directories(base / "out");
+        return base.string();
+    }();
+    return dir;
+}
+
+std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
+    std::string path = ScratchDir() + "/in/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) Broken("cannot write input", path.c_str());
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) Broken("short input write", path.c_str());
+    std::fclose(file);
+    return path;
+}
+
+void CleanOutputAndCheck() {
+    fs::path base = ScratchDir();
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base / "out", error))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(base / "out")) fs::remove_all(entry.path());
+    for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
+        std::string name = entry.path().filename().string();
+        if (name != "in" && name != "out") Broken("written outside the output directory", name.c_str());
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(base / "in")) {
+        std::string name = entry.path().filename().string();
+        if (name != "a.ace" && name != "a.C00") Broken("written among the inputs", name.c_str());
+    }
+}

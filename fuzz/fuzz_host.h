@@ -1,0 +1,32 @@
+// A quiet host for the fuzz targets: the real CRC, answers chosen by the
+// target, and a scratch directory per process for archives and output.
+#pragma once
+
+#include <acereader/plugin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct FuzzAnswers {
+    uint32_t selectMask = ~0u;    // entry i is selected when bit (i % 32) is set
+    uint32_t refuseMask = 0;      // file i gets ConfirmOutput 'N' when bit (i % 32) is set
+    int32_t abortAfterPolls = -1; // PollAbort answers 1 from this poll on; -1: never
+    bool nextVolume = true;       // RequestNextVolume answer
+};
+
+extern FuzzAnswers g_fuzzAnswers;
+
+// Prepares the plug-in with the fuzz host's services (once per process).
+void InstallFuzzHost();
+// Resets the per-run counters of the services.
+void ResetFuzzHost(const FuzzAnswers& answers);
+
+// The process's scratch directory (created on first use), with "in/" for
+// archives and "out/" for extracted files.
+const std::string& ScratchDir();
+// Writes bytes to in/NAME and returns its path.
+std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);
+// Removes everything below out/ (also read-only files) and checks that the
+// scratch directory holds nothing but in/ and out/.
+void CleanOutputAndCheck();

@@ -1,0 +1,149 @@
+#include "targets.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "archive/archive_file.h"
+#include "archive/call_state.h"
+#include "archive/header.h"
+#include "decode/entry_stream.h"
+#include "fuzz_host.h"
+#include "plugin/call_state.h"
+
+namespace {
+
+constexpr size_t kHeadLimit = 131072;
+
+[[noreturn]] void Broken(const char* what) {
+    std::fprintf(stderr, "fuzz property broken: %s\n", what);
+    std::abort();
+}
+
+uint32_t Read32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+} // namespace
+
+int FuzzListing(const uint8_t* data, size_t size) {
+    InstallFuzzHost();
+    ResetFuzzHost(FuzzAnswers{});
+    std::string path = WriteInput("a.ace", data, size);
+    int32_t opened = Open(path.c_str(), data, static_cast<int32_t>(std::min(size, kHeadLimit)));
+    if (opened == 0) return 0;
+    if (opened != 1 && opened != 2) Broken("Open result");
+    ListItem item;
+    ListItemDetails details;
+    // A damaged header ends one call but not the listing; bound the calls.
+    for (int calls = 0; calls < 100000; ++calls) {
+        std::memset(&item, 0xA5, sizeof item);
+        if (!GetListItem(&item, &details)) break;
+        if (std::memchr(item.itemName, 0, sizeof item.itemName) == nullptr) Broken("unterminated item name");
+    }
+    ArchiveInfo info;
+    Close(&info);
+    char next[512];
+    GetNextName(next);
+    if (std::memchr(next, 0, sizeof next) == nullptr) Broken("unterminated next name");
+    return 0;
+}
+
+int FuzzExtract(const uint8_t* data, size_t size) {
+    if (size < 4) return 0;
+    InstallFuzzHost();
+    uint8_t mode = data[0];
+    FuzzAnswers answers;
+    answers.selectMask = (mode & 0x04) ? 0x55555555u : ~0u;
+    answers.refuseMask = (mode & 0x08) ? 0x22222222u : 0u;
+    answers.abortAfterPolls = (mode & 0x60) ? int32_t(data[1]) * ((mode >> 5) & 3) : -1;
+    answers.nextVolume = (mode & 0x80) == 0;
+    ResetFuzzHost(answers);
+    // Bit 4: the rest is split into a first volume and its next (a.C00).
+    const uint8_t* archive = data + 4;
+    size_t archiveSize = size - 4;
+    std::string path;
+    if (mode & 0x10) {
+        size_t split = std::min(archiveSize, size_t(data[2]) | size_t(data[3]) << 8);
+        path = WriteInput("a.ace", archive, split);
+        WriteInput("a.C00", archive + split, archiveSize - split);
+    } else {
+        path = WriteInput("a.ace", archive, archiveSize);
+    }
+    ExtractRequest request;
+    std::memset(&request, 0, sizeof request);
+    std::strncpy(request.archiveName, path.c_str(), sizeof request.archiveName - 1);
+    request.testOnly = mode & 0x01;
+    request.keepPaths = (mode & 0x02) != 0;
+    std::string saved = ScratchDir() + "/out";
+    if (::chdir(saved.c_str()) != 0) Broken("chdir");
+    Extract(&request);
+    CleanOutputAndCheck();
+    ::unlink((ScratchDir() + "/in/a.C00").c_str());
+    return 0;
+}
+
+int FuzzComment(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    InstallFuzzHost();
+    ResetFuzzHost(FuzzAnswers{});
+    int32_t textSize = int32_t(data[0] | data[1] << 8) - 16; // also sizes below 1
+    std::string path = WriteInput("a.ace", data + 2, size - 2);
+    std::vector<char> text(std::max(textSize, 0) + 64, '\x5A');
+    int32_t length = GetComment(path.c_str(), text.data() + 32, textSize);
+    for (int i = 0; i < 32; ++i)
+        if (text[i] != '\x5A' || text[text.size() - 1 - i] != '\x5A') Broken("wrote outside the host's buffer");
+    if (textSize < 1) {
+        if (length != 0) Broken("length for an empty buffer");
+    } else if (length < 0 || length >= textSize || text[32 + length] != 0) {
+        Broken("comment length");
+    }
+    return 0;
+}
+
+int FuzzDecoder(const uint8_t* data, size_t size) {
+    if (size < 6) return 0;
+    InstallFuzzHost();
+    ResetFuzzHost(FuzzAnswers{});
+    // At most 1 MiB of output keeps each run short.
+    uint32_t unpackedSize = Read32(data) & 0xFFFFF;
+    uint8_t method = data[4] & 0x80 ? 0 : 1;
+    uint16_t parameters = data[4] & 0x0F;
+    bool solid = data[5] & 1;
+    std::string path = WriteInput("a.ace", data + 6, size - 6);
+    if (!PrepareCallState()) Broken("call state");
+    g_archiveFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (g_archiveFile == INVALID_HANDLE_VALUE) Broken("open packed data");
+    g_solid = solid;
+    // A file header for the packed bytes, as ReadHeader would leave it.
+    g_header.headType = kBlockFile;
+    g_header.headFlags = kFlagSkipCount;
+    g_header.file.packedSize = static_cast<uint32_t>(size - 6);
+    g_header.file.unpackedSize = unpackedSize;
+    g_header.file.method = method;
+    g_header.file.parameters = parameters;
+    g_header.file.nameLength = 1;
+    g_header.file.tail[0] = 'x';
+    g_header.file.tail[1] = 0;
+    g_call.packedLeft = static_cast<uint32_t>(size - 6);
+    // Two entries, so a solid archive carries the ring over.
+    for (int entry = 0; entry < 2; ++entry) {
+        StartEntryData();
+        if (g_call.errorFlag) break;
+        uint64_t total = 0;
+        uint32_t n;
+        while ((n = ReadEntryData(g_call.outputChunk, kOutputChunkSize)) != 0) {
+            if (n > kOutputChunkSize) Broken("chunk larger than the buffer");
+            total += n;
+            if (total > unpackedSize) Broken("more than the unpacked size");
+        }
+        if (method == 1 && total != unpackedSize) Broken("compressed entry short of its unpacked size");
+    }
+    CloseArchive();
+    ReleaseCallState();
+    return 0;
+}
