@@ -4,6 +4,14 @@
 
 #include <cstdint>
 
+inline constexpr uint8_t kMethodStored = 0;
+inline constexpr uint8_t kMethodLz77 = 1;
+// The longest match, kept free below a compressed read's count so that its
+// last symbol always fits.
+inline constexpr uint32_t kMatchReserve = 259;
+inline constexpr uint32_t kStoredPiece = 1024; // packed bytes per read of a stored entry
+inline constexpr uint32_t kMaxReadCount = 32768;
+
 struct EntryStream {
     // Unpacked bytes not yet delivered. Unsigned, so entries of 2 GiB and
     // more decode; a damaged stream still stops once it reaches 0.

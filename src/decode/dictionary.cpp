@@ -1,0 +1,27 @@
+// Block moves into and out of the dictionary ring, in at most two pieces
+// per pass around the ring.
+#include "decode/dictionary.h"
+
+#include <cstring>
+
+#include "archive/call_state.h"
+
+void AppendToDictionary(const uint8_t* source, uint32_t count) {
+    Dictionary& ring = g_call.dictionary;
+    while (count > 0) {
+        uint32_t piece = ring.size - ring.position;
+        if (piece > count) piece = count;
+        std::memcpy(ring.data + ring.position, source, piece);
+        ring.position = (ring.position + piece) & ring.mask;
+        source += piece;
+        count -= piece;
+    }
+}
+
+void CopyFromDictionary(uint32_t start, uint32_t count, uint8_t* destination) {
+    const Dictionary& ring = g_call.dictionary;
+    uint32_t first = ring.size - start;
+    if (first > count) first = count;
+    std::memcpy(destination, ring.data + start, first);
+    std::memcpy(destination + first, ring.data, count - first);
+}
