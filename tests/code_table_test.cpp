@@ -7,7 +7,10 @@
 #include <random>
 #include <vector>
 
+#include "acewrite/code_table_writer.h"
+#include "acewrite/huffman.h"
 #include "decode/code_table.h"
+#include "support/decode_fixture.h"
 
 namespace {
 
@@ -109,6 +112,97 @@ TEST(SortByWidth, SortsDescendingAndKeepsEverySymbol) {
             ASSERT_FALSE(seen[symbol]);
             seen[symbol] = true;
             ASSERT_EQ(widths[symbol], g_sort.sortWidths[k]);
+        }
+    }
+}
+
+// Transmitted tables read through the bit reader.
+class TransmittedTable : public DecodeFixture {
+protected:
+    static constexpr uint32_t kSentinel = 0x5A5A;
+
+    // Writes the table, a 15-bit sentinel after it, and reads it back with
+    // ReadCodeTable; checks that exactly the table's bits were consumed.
+    bool Read(const std::vector<uint8_t>& widths, const acewrite::TableLayout& layout = {}) {
+        acewrite::BitWriter bits;
+        acewrite::WriteCodeTable(bits, widths.data(), static_cast<int>(widths.size()) - 1, layout);
+        bits.Put(kSentinel, 15);
+        LoadBits(bits.Finish());
+        std::fill(std::begin(table.lookup), std::end(table.lookup), kUntouched);
+        std::fill(std::begin(table.widths), std::end(table.widths), uint8_t{0xEE});
+        bool ok = ReadCodeTable(11, table.lookup, table.widths, static_cast<int>(widths.size()) - 1);
+        if (ok) {
+            EXPECT_EQ(kSentinel, PeekBits(15)) << "the table's bits were not consumed exactly";
+        }
+        return ok;
+    }
+
+    CodeTable table;
+};
+
+TEST_F(TransmittedTable, AllZeroMainTableIsSymbol187) {
+    ASSERT_TRUE(Read(std::vector<uint8_t>(kMainSymbols, 0), {.n = 282}));
+    EXPECT_EQ(std::vector<uint16_t>(2048, 187), std::vector<uint16_t>(std::begin(table.lookup), std::end(table.lookup)));
+    EXPECT_EQ(1, table.widths[187]);
+    EXPECT_EQ(0, table.widths[186]);
+}
+
+TEST_F(TransmittedTable, NZeroWithWidthZeroIsSymbol0) {
+    ASSERT_TRUE(Read(std::vector<uint8_t>(kMainSymbols, 0), {.n = 0}));
+    EXPECT_EQ(std::vector<uint16_t>(2048, 0), std::vector<uint16_t>(std::begin(table.lookup), std::end(table.lookup)));
+    EXPECT_EQ(1, table.widths[0]);
+}
+
+// n above the table's highest symbol: exactly that table's widths are read
+// (the sentinel after them is found) and nothing is written beyond them.
+TEST_F(TransmittedTable, NAboveMaxSymbolReadsOnlyTheTablesWidths) {
+    for (int maxSymbol : {kMainSymbols - 1, kLengthSymbols - 1}) {
+        std::vector<uint8_t> widths(static_cast<size_t>(maxSymbol) + 1);
+        for (size_t s = 0; s < widths.size(); ++s) widths[s] = static_cast<uint8_t>(8 + s % 2);
+        ASSERT_TRUE(Read(widths, {.n = 511})) << maxSymbol;
+        for (int s = 0; s <= maxSymbol; ++s) ASSERT_EQ(widths[static_cast<size_t>(s)], table.widths[s]) << s;
+        for (int s = maxSymbol + 1; s < kMainSymbols; ++s) ASSERT_EQ(0xEE, table.widths[s]) << s;
+    }
+}
+
+// upper = 0: the width code is only symbol 0, the run symbol, with one bit.
+TEST_F(TransmittedTable, UpperZeroSendsOnlyRunsOfZeros) {
+    ASSERT_TRUE(Read(std::vector<uint8_t>(kLengthSymbols, 0), {.n = 255, .upper = 0}));
+    EXPECT_EQ(1, g_sort.widthCodeWidths[0]);
+    const uint16_t symbol = table.lookup[0];
+    EXPECT_EQ(std::vector<uint16_t>(2048, symbol), std::vector<uint16_t>(std::begin(table.lookup), std::end(table.lookup)));
+    for (int s = 0; s < kLengthSymbols; ++s) EXPECT_EQ(s == symbol ? 1 : 0, table.widths[s]);
+}
+
+TEST_F(TransmittedTable, Width12FailsOnlyWhenReached) {
+    std::vector<uint8_t> widths(kMainSymbols, 0);
+    widths[0] = 1;
+    widths[1] = 1;
+    widths[2] = 12;
+    EXPECT_TRUE(Read(widths));
+    widths[1] = 2;
+    EXPECT_FALSE(Read(widths));
+}
+
+// Tables of random frequencies, limited to 11 bits, come back with their
+// widths, and every symbol decodes from the code the writer assigned.
+TEST_F(TransmittedTable, RandomTablesComeBackExactly) {
+    std::mt19937 random(23);
+    for (int round = 0; round < 300; ++round) {
+        const int count = round % 2 ? kMainSymbols : kLengthSymbols;
+        std::vector<uint32_t> freqs(static_cast<size_t>(count));
+        const int used = 1 + static_cast<int>(random() % static_cast<uint32_t>(count));
+        for (int k = 0; k < used; ++k) freqs[random() % static_cast<uint32_t>(count)] += 1 + random() % (round % 7 ? 50 : 100000);
+        std::vector<uint8_t> widths(static_cast<size_t>(count));
+        acewrite::LimitedCodeWidths(freqs.data(), count, 11, widths.data());
+        ASSERT_TRUE(Read(widths)) << "round " << round;
+        acewrite::PrefixCode code;
+        ASSERT_TRUE(acewrite::CodesOfTable(widths.data(), count - 1, code));
+        for (int s = 0; s < count; ++s) {
+            ASSERT_EQ(widths[static_cast<size_t>(s)], table.widths[s]) << "round " << round << " symbol " << s;
+            if (code.widths[s] == 0) continue;
+            uint32_t index = uint32_t{code.codes[s]} << (11 - code.widths[s]);
+            ASSERT_EQ(s, table.lookup[index]) << "round " << round << " symbol " << s;
         }
     }
 }
