@@ -1,0 +1,187 @@
+// acehost list: the archive's description, its comment and a table of its entries.
+#include "commands.h"
+#include "pattern.h"
+#include "report.h"
+#include "session.h"
+#include "system.h"
+#include "text.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace acehost {
+namespace {
+
+// As far as the plug-in's archive search looks for the archive header.
+constexpr size_t kHeadLimit = 128 * 1024;
+// The comment is cut to what one header holds (about 2 KiB); this is ample.
+constexpr int32_t kCommentSize = 32 * 1024;
+
+uint64_t ItemTime(const ListItem& item) { return (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow; }
+bool IsDirectory(const ListItem& item) { return (item.itemAttributes & 0x10) != 0; }
+
+std::string Attributes(uint32_t attributes) {
+    std::string text = ".....";
+    if (attributes & 0x10) text[0] = 'D';
+    if (attributes & 0x01) text[1] = 'R';
+    if (attributes & 0x02) text[2] = 'H';
+    if (attributes & 0x04) text[3] = 'S';
+    if (attributes & 0x20) text[4] = 'A';
+    return text;
+}
+
+std::string Version(int32_t packed) { return std::to_string(packed >> 8) + "." + std::to_string(packed & 0xFF); }
+
+bool Selected(const std::string& name) {
+    if (g_session.patternsAnsi.empty()) return true;
+    for (const std::string& pattern : g_session.patternsAnsi)
+        if (PatternSelects(pattern, name)) return true;
+    return false;
+}
+
+struct Totals {
+    uint64_t files = 0, directories = 0, size = 0, packed = 0;
+};
+
+const char* YesNo(bool value) { return value ? "true" : "false"; }
+
+void PrintJson(const std::vector<ListedEntry>& entries, const ArchiveInfo& info, const std::string& comment,
+               const std::string& hostName, const std::string& version, const Totals& totals) {
+    std::printf("{\"archive\":%s,\"sfxOffset\":%d,\"solid\":%s,\"multiVolume\":%s,\"hasComment\":%s,"
+                "\"locked\":%s,\"recovery\":%s,\"authenticity\":%s,\"hostSystem\":%s,\"versionNeeded\":%s,",
+                JsonString(AnsiToUtf8(g_session.archiveAnsi)).c_str(), info.sfxOffset, YesNo(info.isSolid),
+                YesNo(info.multiVolume), YesNo(info.hasComment), YesNo(info.isLocked), YesNo(info.hasRecovery),
+                YesNo(info.hasAuthenticity), hostName.empty() ? "null" : JsonString(hostName).c_str(),
+                version.empty() ? "null" : JsonString(version).c_str());
+    std::printf("\"comment\":%s,\"entries\":[", info.hasComment ? JsonString(comment).c_str() : "null");
+    const char* comma = "";
+    for (const ListedEntry& e : entries) {
+        std::string time = LocalTimeText(ItemTime(e.item));
+        std::printf("%s\n{\"name\":%s,\"size\":%u,\"packed\":%u,\"attributes\":%u,\"directory\":%s,\"time\":%s,"
+                    "\"encrypted\":%s,\"continuedFromPrevious\":%s,\"continuesInNext\":%s}",
+                    comma, JsonString(AnsiToUtf8(e.item.itemName)).c_str(), e.item.itemSize, e.item.itemPackedSize,
+                    e.item.itemAttributes, YesNo(IsDirectory(e.item)), time.empty() ? "null" : JsonString(time).c_str(),
+                    YesNo(e.details.encrypted), YesNo(e.details.continuedFromPrevious),
+                    YesNo(e.details.continuesInNext));
+        comma = ",";
+    }
+    std::printf("],\n\"files\":%llu,\"directories\":%llu,\"size\":%llu,\"packed\":%llu,\"errors\":%d}\n",
+                static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.directories),
+                static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed),
+                g_session.errors);
+}
+
+void PrintTable(const std::vector<ListedEntry>& entries, const ArchiveInfo& info, const std::string& comment,
+                const std::string& hostName, const std::string& version, const Totals& totals) {
+    std::printf("Archive: %s\n", DisplayName(g_session.archiveAnsi).c_str());
+    std::string flags;
+    auto flag = [&](bool on, const char* what) {
+        if (!on) return;
+        flags += flags.empty() ? "" : ", ";
+        flags += what;
+    };
+    flag(info.isSolid, "solid");
+    flag(info.multiVolume, "multi-volume");
+    flag(info.hasComment, "comment");
+    flag(info.isLocked, "locked");
+    flag(info.hasRecovery, "recovery record");
+    flag(info.hasAuthenticity, "authenticity verification");
+    std::printf("Flags:   %s\n", flags.empty() ? "none" : flags.c_str());
+    if (!hostName.empty()) std::printf("Host:    %s, version %s needed to extract\n", hostName.c_str(), version.c_str());
+    if (info.sfxOffset > 0) std::printf("Stub:    the archive starts at byte %d (self-extractor)\n", info.sfxOffset);
+    if (info.hasComment && !comment.empty()) {
+        std::printf("Comment:\n");
+        size_t start = 0;
+        while (start < comment.size()) {
+            size_t end = comment.find('\n', start);
+            if (end == std::string::npos) end = comment.size();
+            std::printf("  %s\n", comment.substr(start, end - start).c_str());
+            start = end + 1;
+        }
+    }
+    const char* rule = "-----  ----------  ----------  -------------------  ----\n";
+    std::printf("\nAttr         Size      Packed  Modified             Name\n%s", rule);
+    for (const ListedEntry& e : entries) {
+        std::string time = LocalTimeText(ItemTime(e.item));
+        std::string marks;
+        if (e.details.encrypted) marks += " [encrypted]";
+        if (e.details.continuedFromPrevious) marks += " [continued from the previous volume]";
+        if (e.details.continuesInNext) marks += " [continues in the next volume]";
+        std::printf("%s  %10u  %10u  %-19s  %s%s\n", Attributes(e.item.itemAttributes).c_str(), e.item.itemSize,
+                    e.item.itemPackedSize, time.empty() ? "-" : time.c_str(), DisplayName(e.item.itemName).c_str(),
+                    marks.c_str());
+    }
+    std::printf("%s", rule);
+    std::string summary = std::to_string(totals.files) + (totals.files == 1 ? " file" : " files");
+    if (totals.directories > 0)
+        summary += ", " + std::to_string(totals.directories) + (totals.directories == 1 ? " directory" : " directories");
+    std::printf("       %10llu  %10llu                       %s", static_cast<unsigned long long>(totals.size),
+                static_cast<unsigned long long>(totals.packed), summary.c_str());
+    if (totals.size > 0) std::printf(", packed to %llu%%", static_cast<unsigned long long>(totals.packed * 100 / totals.size));
+    std::printf("\n");
+}
+
+} // namespace
+
+bool ListArchive(const PluginModule& plugin, std::vector<ListedEntry>& entries, ArchiveInfo& info, bool& multiVolume) {
+    std::string head, why;
+    if (!ReadFileHead(g_session.options.archive, kHeadLimit, head, why)) {
+        if (!g_session.planning) ReportFailure("cannot read " + g_session.options.archive + ": " + why);
+        return false;
+    }
+    int errorsBefore = g_session.errors;
+    int32_t opened = plugin.open(g_session.archiveAnsi.c_str(), reinterpret_cast<const uint8_t*>(head.data()),
+                                 static_cast<int32_t>(head.size()));
+    if (opened == 0) {
+        // The plug-in reports a file it cannot open, but not one that is no archive.
+        if (!g_session.planning && g_session.errors == errorsBefore)
+            ReportFailure(DisplayName(g_session.archiveAnsi) + " is not an ACE archive");
+        return false;
+    }
+    multiVolume = opened == 2;
+    for (;;) {
+        ListedEntry entry;
+        std::memset(&entry, 0, sizeof entry);
+        if (!plugin.getListItem(&entry.item, &entry.details)) break;
+        entries.push_back(entry);
+    }
+    std::memset(&info, 0, sizeof info);
+    plugin.close(&info);
+    return true;
+}
+
+int RunList(const PluginModule& plugin) {
+    std::vector<ListedEntry> all;
+    ArchiveInfo info;
+    bool multiVolume = false;
+    if (!ListArchive(plugin, all, info, multiVolume)) return ExitStatus();
+
+    std::string comment;
+    if (info.hasComment) {
+        std::string text(kCommentSize, '\0');
+        int32_t length = plugin.getComment(g_session.archiveAnsi.c_str(), text.data(), kCommentSize);
+        text.resize(length > 0 && length < kCommentSize ? static_cast<size_t>(length) : 0);
+        comment = CommentText(text);
+    }
+    // The host system and the version are the archive's, repeated in every item.
+    std::string hostName, version;
+    if (!all.empty()) {
+        hostName = Printable(AnsiToUtf8(all.front().details.hostName));
+        version = Version(all.front().details.versionNeeded);
+    }
+    std::vector<ListedEntry> shown;
+    Totals totals;
+    for (const ListedEntry& e : all) {
+        if (!Selected(e.item.itemName)) continue;
+        shown.push_back(e);
+        ++(IsDirectory(e.item) ? totals.directories : totals.files);
+        totals.size += e.item.itemSize;
+        totals.packed += e.item.itemPackedSize;
+    }
+    if (g_session.options.json) PrintJson(shown, info, comment, hostName, version, totals);
+    else PrintTable(shown, info, comment, hostName, version, totals);
+    if (!g_session.patternsAnsi.empty() && shown.empty()) ReportWarning("no entry matches the patterns given");
+    return ExitStatus();
+}
+
+} // namespace acehost

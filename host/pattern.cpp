@@ -1,0 +1,53 @@
+#include "pattern.h"
+
+#include <cstddef>
+
+namespace acehost {
+namespace {
+
+char Fold(char c) {
+    if (c == '/') return '\\';
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
+}
+
+// Wildcard match of pattern against text[0, length). The usual
+// backtracking over the last '*': linear in practice, never recursive.
+bool Matches(const std::string& pattern, const std::string& text, size_t length) {
+    size_t p = 0, t = 0;
+    size_t starP = std::string::npos, starT = 0;
+    while (t < length) {
+        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && Fold(pattern[p]) == Fold(text[t])))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starT = t;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+} // namespace
+
+bool PatternSelects(const std::string& pattern, const std::string& name) {
+    if (Matches(pattern, name, name.size())) return true;
+    // A directory the pattern names selects what lies below it.
+    for (size_t i = 0; i < name.size(); ++i)
+        if (IsSeparator(name[i]) && Matches(pattern, name, i)) return true;
+    bool patternHasSeparator = false;
+    for (char c : pattern) patternHasSeparator |= IsSeparator(c);
+    if (patternHasSeparator) return false;
+    size_t last = name.find_last_of("\\/");
+    return last != std::string::npos && Matches(pattern, name.substr(last + 1), name.size() - last - 1);
+}
+
+} // namespace acehost

@@ -1,0 +1,16 @@
+// Which stored names a command-line pattern selects.
+#pragma once
+
+#include <string>
+
+namespace acehost {
+
+// '*' matches any run of characters (separators included), '?' any one
+// character. '\' and '/' are the same separator and letters match without
+// regard to ASCII case, as names on the systems that write these archives
+// do. A pattern selects a name it matches whole, everything below a
+// directory it matches, and, when it has no separator itself, every name
+// whose last part it matches ("*.txt" finds a\b.txt).
+bool PatternSelects(const std::string& pattern, const std::string& name);
+
+} // namespace acehost

@@ -1,0 +1,77 @@
+#include "report.h"
+
+#include "progress.h"
+#include "session.h"
+#include "system.h"
+#include "text.h"
+
+#include <cstdio>
+
+namespace acehost {
+
+HostSession g_session;
+
+int ExitStatus() {
+    if (g_session.errors > 0 || Interrupted()) return 2;
+    return g_session.warnings > 0 ? 1 : 0;
+}
+
+namespace {
+
+void Emit(bool error, int32_t code, const std::string& text) {
+    g_session.messages.push_back({error, code, text});
+    ClearProgressLine();
+    std::fprintf(stderr, "acehost: %s: %s\n", error ? "error" : "warning", text.c_str());
+    std::fflush(stderr);
+}
+
+// An output name that the plug-in refuses before creating anything.
+bool LeavesTarget(const std::string& name) {
+    if (name.empty()) return false;
+    if (name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':')) return true;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '\\' && name[i] != '/') continue;
+        if (name.compare(start, i - start, "..") == 0 && i - start == 2) return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void ReportFailure(const std::string& text, int32_t code) {
+    ++g_session.errors;
+    if (g_session.entryOpen && !g_session.entries.back().failed) {
+        g_session.entries.back().failed = true;
+        g_session.entries.back().problem = text;
+    }
+    Emit(true, code, text);
+}
+
+void ReportWarning(const std::string& text) {
+    ++g_session.warnings;
+    Emit(false, -1, text);
+}
+
+std::string DescribeReport(int32_t code, const char* text) {
+    std::string name = text ? DisplayName(text) : std::string();
+    switch (code) {
+    case 0: return "CRC mismatch in " + name + ": its data is damaged";
+    case 1: return "cannot open " + name;
+    case 4:
+        if (!text) return "damaged archive: a block header fails its check";
+        return name + ": no ACE archive header found";
+    case 5: return "an entry needs a larger dictionary than the memory available";
+    case 6: return "cannot read the archive's data (a read error or a truncated volume)";
+    case 7: return "cannot write the output file (is the disk full?)";
+    case 8: return name + ": unknown compression method";
+    case 9: return name + ": the entry is encrypted, and encrypted entries are not supported";
+    case 10:
+        if (text && LeavesTarget(text)) return "refused to create " + name + ": it points outside the target directory";
+        return "cannot create " + name;
+    default: return "the plug-in reported code " + std::to_string(code) + (text ? " (" + name + ")" : "");
+    }
+}
+
+} // namespace acehost

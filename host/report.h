@@ -1,0 +1,14 @@
+// Errors and warnings: to standard error for people, kept for --json.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace acehost {
+
+void ReportFailure(const std::string& text, int32_t code = -1);
+void ReportWarning(const std::string& text);
+// The plug-in's report code and its text (an ANSI name or path, or null) as a sentence.
+std::string DescribeReport(int32_t code, const char* text);
+
+} // namespace acehost

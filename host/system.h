@@ -1,0 +1,44 @@
+// What acehost needs from the operating system beyond the platform layer:
+// terminals, Ctrl-C, the current directory, local time, loading a library.
+// One POSIX and one Windows form of each, in system.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace acehost {
+
+// Standard input and standard output are both a terminal.
+bool IsInteractive();
+// Columns of the terminal on standard output; 80 when unknown.
+int TerminalColumns();
+// Lets the console show UTF-8 (Windows); nothing elsewhere.
+void PrepareConsole();
+
+// Ctrl-C sets a flag instead of ending the process; a second Ctrl-C ends it.
+void CatchInterrupt();
+bool Interrupted();
+// One line from standard input without its line end; false at the end of
+// the input or when Ctrl-C arrived while waiting.
+bool ReadLine(std::string& line);
+
+// The directory the executable lies in, with its separator at the end.
+std::string ExecutableDirectory();
+// The absolute form of a path given on the command line (same text form).
+std::string AbsolutePath(const std::string& path);
+// Makes path and its parents (command-line text form); false on failure.
+bool MakeDirectories(const std::string& path);
+bool ChangeDirectory(const std::string& path);
+// Reads up to limit bytes from the start of a file; false if it cannot be opened.
+bool ReadFileHead(const std::string& path, size_t limit, std::string& head, std::string& error);
+// Both ANSI names (as the plug-in uses them) name the same existing file.
+bool SameFile(const std::string& ansiA, const std::string& ansiB);
+
+// A FILETIME in UTC as local "YYYY-MM-DD HH:MM:SS"; empty when it is not a valid time.
+std::string LocalTimeText(uint64_t fileTime);
+
+// A loaded library and its exported symbols.
+void* LoadLibraryFile(const std::string& path, std::string& error);
+void* FindSymbol(void* library, const char* name);
+
+} // namespace acehost
