@@ -4,7 +4,6 @@
 
 extern "C" {
 
-ACE_EXPORT void ACE_CALL Extract(ExtractRequest*) {}
 ACE_EXPORT int32_t ACE_CALL GetComment(const char*, char*, int32_t) { return 0; }
 
 } // extern "C"

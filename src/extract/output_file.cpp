@@ -1,0 +1,94 @@
+// CreateOutput and the finishing of output files.
+#include "extract/output_file.h"
+
+#include <acereader/plugin.h>
+
+#include "archive/header.h"
+#include "archive/host_calls.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Output goes only below the current directory: a name is refused when it
+// is absolute (a leading separator, or a drive letter's ':' as its second
+// character) or when one of its parts is "..". Both separators count in
+// both builds, since Windows takes either and the POSIX layer maps '\' to
+// '/', so no name can turn absolute or climb out after that mapping.
+bool LeavesCurrentDirectory(const char* name) {
+    if (IsSeparator(name[0])) return true;
+    if (name[0] != '\0' && name[1] == ':') return true;
+    const char* part = name;
+    for (const char* c = name;; ++c) {
+        if (*c == '\0' || IsSeparator(*c)) {
+            if (c - part == 2 && part[0] == '.' && part[1] == '.') return true;
+            if (*c == '\0') return false;
+            part = c + 1;
+        }
+    }
+}
+
+// A directory entry: made, or found already in place. Its attributes are
+// set either way; something else of that name (a file) is no directory and
+// is reported rather than given the directory's attributes.
+void CreateOutputDirectory(const char* name, uint32_t attributes) {
+    if (!CreateDirectoryA(name, nullptr)) {
+        DWORD existing = GetFileAttributesA(name);
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            HostReport(ACE_CREATE_FAILED, name);
+            return;
+        }
+    }
+    SetFileAttributesA(name, attributes);
+}
+
+} // namespace
+
+HANDLE CreateOutput(const char* name, uint32_t attributes) {
+    if (LeavesCurrentDirectory(name)) {
+        HostReport(ACE_CREATE_FAILED, name);
+        return INVALID_HANDLE_VALUE;
+    }
+    HostAnnounceOutput(name);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        CreateOutputDirectory(name, attributes);
+        return INVALID_HANDLE_VALUE;
+    }
+    // The whole 32-bit answer counts: 67 with upper bits set allows the file.
+    int32_t answer = HostConfirmOutput(name, g_header.file.unpackedSize, g_header.file.fileTime);
+    if (answer == ACE_CONFIRM_CANCEL) {
+        HostCancelNotice();
+        return INVALID_HANDLE_VALUE;
+    }
+    if (answer == ACE_CONFIRM_NO) return INVALID_HANDLE_VALUE;
+
+    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        HostReport(ACE_CREATE_FAILED, name);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (GetFileType(file) == FILE_TYPE_CHAR) {
+        HostReport(ACE_CREATE_FAILED, name);
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+void SetOutputTime(HANDLE file) {
+    uint32_t dosTime = g_header.file.fileTime;
+    FILETIME local;
+    FILETIME utc;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(dosTime >> 16), static_cast<WORD>(dosTime & 0xFFFFu), &local))
+        return;
+    if (!LocalFileTimeToFileTime(&local, &utc)) return;
+    SetFileTime(file, nullptr, nullptr, &utc);
+}
+
+void RemoveOutput(const char* name) {
+    // Windows refuses to delete a read-only file; the attributes were
+    // already set, so clear them first.
+    SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(name);
+}
