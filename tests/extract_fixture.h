@@ -50,6 +50,23 @@ inline std::vector<std::string> Tree(const fs::path& dir) {
     return names;
 }
 
+// A request item naming an entry or a pattern.
+inline ListItem Item(const std::string& name, uint32_t attributes = 0) {
+    ListItem item;
+    std::memset(&item, 0, sizeof item);
+    std::snprintf(item.itemName, sizeof item.itemName, "%s", name.c_str());
+    item.itemAttributes = attributes;
+    return item;
+}
+
+// Names parameterised cases by their label field.
+struct CaseLabel {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& param) const {
+        return param.param.label;
+    }
+};
+
 class ExtractTest : public ::testing::Test {
 protected:
     ExtractTest() : out_(root_.Path() / "out"), saved_(fs::current_path()) {
@@ -89,14 +106,6 @@ protected:
         request_.keepPaths = keepPaths ? 1 : 0;
         request_.testOnly = testOnly ? 1 : 0;
         ::Extract(&request_);
-    }
-
-    static ListItem Item(const std::string& name, uint32_t attributes = 0) {
-        ListItem item;
-        std::memset(&item, 0, sizeof item);
-        std::snprintf(item.itemName, sizeof item.itemName, "%s", name.c_str());
-        item.itemAttributes = attributes;
-        return item;
     }
 
     // The host selects exactly these stored names.

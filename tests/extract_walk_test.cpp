@@ -71,26 +71,28 @@ TEST_P(ExtractLimit, StopsAfterTheLastWantedPlainName) {
         EXPECT_TRUE(host_.Reports().empty());
         EXPECT_EQ(host_.calls.back().service, "PollAbort"); // after e5's file was closed
     }
-    for (const std::string& name : c.selected)
-        if (name != "e4") EXPECT_EQ(Contents(name), Text(3000, name[1] - '0')) << name;
+    for (const std::string& name : c.selected) {
+        if (name == "e4") continue;
+        EXPECT_EQ(Contents(name), Text(3000, name[1] - '0')) << name;
+    }
     EXPECT_FALSE(Exists("e4"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ExtractLimit,
     ::testing::Values(
-        LimitCase{"ThreePlainNames", {ExtractTest::Item("e2"), ExtractTest::Item("e4"), ExtractTest::Item("e5")},
+        LimitCase{"ThreePlainNames", {Item("e2"), Item("e4"), Item("e5")},
                   {"e2", "e4", "e5"}, false},
-        LimitCase{"Pattern", {ExtractTest::Item("e2"), ExtractTest::Item("e?"), ExtractTest::Item("e5")},
+        LimitCase{"Pattern", {Item("e2"), Item("e?"), Item("e5")},
                   {"e2", "e4", "e5"}, true},
-        LimitCase{"Star", {ExtractTest::Item("*")}, {"e2", "e4", "e5"}, true},
-        LimitCase{"DirectoryItem", {ExtractTest::Item("e2"), ExtractTest::Item("d", 0x10), ExtractTest::Item("e5")},
+        LimitCase{"Star", {Item("*")}, {"e2", "e4", "e5"}, true},
+        LimitCase{"DirectoryItem", {Item("e2"), Item("d", 0x10), Item("e5")},
                   {"e2", "e4", "e5"}, true},
         LimitCase{"NoItems", {}, {"e2", "e4", "e5"}, true},
         // Three wanted, two found: the limit is never reached.
         LimitCase{"FewerSelectedThanNamed",
-                  {ExtractTest::Item("e2"), ExtractTest::Item("e5"), ExtractTest::Item("zz")}, {"e2", "e5"}, true}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.label); });
+                  {Item("e2"), Item("e5"), Item("zz")}, {"e2", "e5"}, true}),
+    CaseLabel());
 
 // Test mode: mode 1, nothing created, no output questions; a directory is
 // tested like a file, its CRC compared with that of no data.
@@ -148,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only '\' is stripped; '/' names stay whole and still
                       // name directories on disk.
                       NameCase{"SlashesFlat", false, {"a", "a/b", "a/b/c.txt"}, {"a", "a/b", "a/b/c.txt"}, "a/b/c.txt"}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+    CaseLabel());
 
 struct AbortCase {
     const char* label;
@@ -185,7 +187,9 @@ TEST_P(ExtractAbort, EachPointActsOnItsOwnAnswer) {
         EXPECT_EQ(Contents("first"), expected);
     }
     EXPECT_EQ(Exists("second"), c.secondExtracted);
-    if (c.abortAt == 1) EXPECT_TRUE(host_.Calls("SelectEntry").empty());
+    if (c.abortAt == 1) {
+        EXPECT_TRUE(host_.Calls("SelectEntry").empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Still asked to stop: no CRC check, the file goes, the call ends at the next header.
         AbortCase{"FirstPieceAndOn", 2, true, false, {}, -1, false},
         AbortCase{"AfterCloseAndOn", 6, true, false, {}, -1, false}),
-    [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.label); });
+    CaseLabel());
 
 TEST_F(ExtractWalk, ProgressCountsOnlyDeliveredPieces) {
     int polls = 0;
