@@ -1,0 +1,148 @@
+// What goes wrong during extraction, row by row: what is reported, what
+// becomes of the entry's output, and whether the entries after it are
+// still extracted.
+#include "extract_fixture.h"
+
+#include <functional>
+
+#include "platform/test_seams.h"
+
+namespace extract_test {
+namespace {
+
+using acewrite::CompressedFile;
+using acewrite::Directory;
+using acewrite::StoredFile;
+
+struct FailureCase {
+    const char* label;
+    std::function<acewrite::Entry()> entry;   // the entry between "first" and "last"
+    std::function<void(const fs::path& out)> prepare; // the target directory before the call
+    std::vector<std::string> reports;         // ReportError calls, "code text"
+    std::vector<std::string> output;          // the target directory afterwards
+    bool lastAsked;                           // "last" reaches SelectEntry
+    std::function<void(const fs::path& out)> check = nullptr;
+};
+
+class ExtractFailures : public ExtractTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    ~ExtractFailures() override {
+#if !defined(_WIN32)
+        g_writeFaults = WriteFaults{};
+        g_readFaults = ReadFaults{};
+#endif
+    }
+};
+
+TEST_P(ExtractFailures, ReportsAndOutput) {
+    const FailureCase& c = GetParam();
+    if (c.prepare) c.prepare(out_);
+    Extract(Write(Plain({StoredFile("first", BytesOf("1")), c.entry(), StoredFile("last", BytesOf("3"))})));
+
+    EXPECT_EQ(TraceOf({"ReportError"}), [&] {
+        std::vector<std::string> expected;
+        for (const std::string& report : c.reports) expected.push_back("ReportError " + report);
+        return expected;
+    }());
+    EXPECT_EQ(Output(), c.output);
+    std::vector<ServiceCall> asked = host_.Calls("SelectEntry");
+    EXPECT_EQ(!asked.empty() && asked.back().text == "last", c.lastAsked);
+    if (c.check) c.check(out_);
+}
+
+acewrite::Entry WithFlags(acewrite::Entry entry, uint16_t flags) {
+    entry.flags |= flags;
+    return entry;
+}
+
+const std::vector<FailureCase> kCases = {
+    {"DamagedHeader",
+     [] {
+         acewrite::Entry entry = StoredFile("bad", BytesOf("2"));
+         entry.overrides.damageCrc = true;
+         return entry;
+     },
+     nullptr, {"4"}, {"first"}, false},
+    // After an error nothing more is created; later headers still reach SelectEntry.
+    {"Encrypted", [] { return WithFlags(StoredFile("secret", BytesOf("2")), acewrite::kFileEncrypted); }, nullptr,
+     {"9 secret"}, {"first"}, true},
+    {"DictionaryTooLarge",
+     [] {
+         acewrite::Entry entry = CompressedFile("big", Text(100));
+         entry.parameters = 13;
+         return entry;
+     },
+     nullptr, {"5"}, {"first"}, true},
+    // Refused at the first read, after the file was made: it is deleted.
+    {"UnsupportedMethod",
+     [] {
+         acewrite::Entry entry = StoredFile("m2", BytesOf("2"));
+         entry.method = 2;
+         entry.packed = BytesOf("2");
+         return entry;
+     },
+     nullptr, {"8 m2"}, {"first"}, true},
+    {"DirectoryWithoutParent", [] { return Directory("missing\\d"); }, nullptr, {"10 missing\\d"},
+     {"first", "last"}, true},
+    // A file stands where the directory should be: no directory exists, and
+    // the file keeps its attributes.
+    {"DirectoryNameTaken",
+     [] {
+         acewrite::Entry entry = Directory("taken");
+         entry.attributes |= 0x01;
+         return entry;
+     },
+     [](const fs::path& out) { acewrite::WriteBytes((out / "taken").string(), BytesOf("mine")); }, {"10 taken"},
+     {"first", "last", "taken"}, true,
+     [](const fs::path& out) {
+         EXPECT_EQ(ReadFileBytes((out / "taken").string()), BytesOf("mine"));
+         EXPECT_NE(fs::status(out / "taken").permissions() & fs::perms::owner_write, fs::perms::none);
+     }},
+    {"FileWithoutParent", [] { return StoredFile("missing\\f", BytesOf("2")); }, nullptr, {"10 missing\\f"},
+     {"first", "last"}, true},
+    {"CrcDiffers",
+     [] {
+         acewrite::Entry entry = CompressedFile("crc", Text(5000));
+         entry.crc32 = 1;
+         return entry;
+     },
+     nullptr, {"0 crc"}, {"crc", "first", "last"}, true},
+#if defined(_WIN32)
+    {"CharacterDevice", [] { return StoredFile("NUL", BytesOf("2")); }, nullptr, {"10 NUL"}, {"first", "last"}, true},
+#else
+    {"CharacterDevice", [] { return StoredFile("null", BytesOf("2")); },
+     [](const fs::path& out) { fs::create_symlink("/dev/null", out / "null"); }, {"10 null"},
+     {"first", "last", "null"}, true},
+    // A full file system: the first piece fits, the second only in part.
+    // The stream then stops (errorFlag), the file goes, read-only or not.
+    {"WriteFails",
+     [] {
+         acewrite::Entry entry = StoredFile("full", Text(10000));
+         entry.attributes = 0x21;
+         return entry;
+     },
+     [](const fs::path&) { g_writeFaults.bytesBeforeFull = 3000; }, {"7"}, {"first"}, true},
+    {"ReadFails", [] { return StoredFile("unreadable", Text(200000)); },
+     [](const fs::path&) { g_readFaults.bytesBeforeFailure = 100000; }, {"6"}, {"first"}, true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtractFailures, ::testing::ValuesIn(kCases), CaseLabel());
+
+#if !defined(_WIN32)
+// A compressed entry goes on decoding from what its bit buffer holds after
+// the error, and every piece that the full file system refuses is reported.
+TEST_F(ExtractTest, EveryRefusedPieceIsReported) {
+    g_writeFaults.bytesBeforeFull = 2500;
+    Extract(Write(Plain({CompressedFile("full", Text(20000))})));
+    g_writeFaults = WriteFaults{};
+    std::vector<int32_t> reports = host_.Reports();
+    EXPECT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports, std::vector<int32_t>(reports.size(), ACE_WRITE_FAILED));
+    EXPECT_EQ(host_.Calls("ReportProgress").size(), reports.size() + 1); // the first piece fitted
+    EXPECT_TRUE(Output().empty());
+}
+#endif
+
+} // namespace
+} // namespace extract_test

@@ -1,0 +1,128 @@
+// What extraction leaves on disk: contents, last-write times, attributes,
+// directories, empty files.
+#include "extract_fixture.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace extract_test {
+namespace {
+
+using acewrite::CompressedFile;
+using acewrite::Directory;
+using acewrite::StoredFile;
+
+uint32_t DosTime(int year, int month, int day, int hour, int minute, int second) {
+    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 | second / 2);
+}
+
+// The same moment as the file system's clock, the DOS time taken as local time.
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+std::time_t LastWrite(const fs::path& path) {
+    auto system = std::chrono::file_clock::to_sys(fs::last_write_time(path));
+    return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+}
+
+bool ReadOnly(const fs::path& path) {
+    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+class ExtractFiles : public ExtractTest {};
+
+struct FileCase {
+    const char* label;
+    uint8_t method;
+    size_t size;
+    uint32_t attributes;
+    int time[6];
+};
+
+class ExtractFileCases : public ExtractTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ExtractFileCases, ContentTimeAndAttributes) {
+    const FileCase& c = GetParam();
+    const int* t = c.time;
+    acewrite::Entry entry = StoredFile("f.bin", Text(c.size, static_cast<unsigned>(c.size)));
+    entry.method = c.method;
+    entry.attributes = c.attributes;
+    entry.fileTime = DosTime(t[0], t[1], t[2], t[3], t[4], t[5]);
+    Extract(Write(Plain({entry})));
+
+    EXPECT_TRUE(host_.Reports().empty());
+    EXPECT_EQ(Contents("f.bin"), entry.data);
+    EXPECT_EQ(LastWrite(out_ / "f.bin"), LocalTime(t[0], t[1], t[2], t[3], t[4], t[5]));
+    EXPECT_EQ(ReadOnly(out_ / "f.bin"), (c.attributes & 0x01) != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExtractFileCases,
+    ::testing::Values(FileCase{"Stored", 0, 5000, 0x20, {2020, 6, 15, 12, 30, 0}},
+                      FileCase{"Compressed", 1, 300000, 0x20, {1999, 12, 31, 23, 59, 58}},
+                      FileCase{"ReadOnly", 1, 10, 0x21, {2001, 1, 2, 3, 4, 6}},
+                      FileCase{"WinterTime", 0, 1, 0x00, {2021, 1, 15, 8, 0, 0}},
+                      FileCase{"ExactChunk", 0, 4096, 0x20, {2010, 7, 1, 0, 0, 0}}),
+    CaseLabel());
+
+// An empty file: created, announced to BeginEntry, no progress; its CRC is
+// that of no data (0xFFFFFFFF), and a different stored value is reported.
+TEST_F(ExtractFiles, ZeroLengthFile) {
+    for (uint8_t method : {0, 1}) {
+        for (bool goodCrc : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << int(method) << goodCrc);
+            host_.Clear();
+            acewrite::Entry entry = StoredFile("empty", {});
+            entry.method = method;
+            if (!goodCrc) entry.crc32 = 0;
+            Extract(Write(Plain({entry})));
+            EXPECT_EQ(TraceOf({"BeginEntry", "ReportProgress", "ReportError"}),
+                      goodCrc ? std::vector<std::string>{"BeginEntry 0 empty"}
+                              : std::vector<std::string>{"BeginEntry 0 empty", "ReportError 0 empty"});
+            EXPECT_TRUE(fs::is_regular_file(out_ / "empty"));
+            EXPECT_EQ(fs::file_size(out_ / "empty"), 0u);
+        }
+    }
+}
+
+// Directories are made, or found in place without a report; files go into them.
+TEST_F(ExtractFiles, Directories) {
+    fs::create_directory(out_ / "old");
+    acewrite::Entry old = Directory("old");
+    old.fileTime = DosTime(2000, 1, 1, 0, 0, 0);
+    Extract(Write(Plain({old, Directory("new"), Directory("new\\sub"), StoredFile("new\\sub\\f", BytesOf("f")),
+                         StoredFile("old\\g", BytesOf("g"))})));
+
+    EXPECT_TRUE(host_.Reports().empty());
+    EXPECT_EQ(Output(), (std::vector<std::string>{"new", "new/sub", "new/sub/f", "old", "old/g"}));
+    EXPECT_EQ(TraceOf({"AnnounceOutput", "ConfirmOutput", "BeginEntry"}),
+              (std::vector<std::string>{"AnnounceOutput old", "AnnounceOutput new", "AnnounceOutput new\\sub",
+                                        "AnnounceOutput new\\sub\\f",
+                                        "ConfirmOutput 1 " + std::to_string(acewrite::kDefaultFileTime) + " new\\sub\\f",
+                                        "BeginEntry 0 new\\sub\\f", "AnnounceOutput old\\g",
+                                        "ConfirmOutput 1 " + std::to_string(acewrite::kDefaultFileTime) + " old\\g",
+                                        "BeginEntry 0 old\\g"}));
+}
+
+// A read-only entry given up after it was written is still removed.
+TEST_F(ExtractFiles, ReadOnlyFileRemovedOnAbort) {
+    acewrite::Entry entry = StoredFile("ro", Text(3000));
+    entry.attributes = 0x21;
+    int polls = 0;
+    // After the header, each of the two pieces, before the CRC check, then after the close.
+    host_.pollAbort = [&] { return int32_t{++polls == 5}; };
+    Extract(Write(Plain({entry})));
+    EXPECT_TRUE(Output().empty());
+}
+
+} // namespace
+} // namespace extract_test
