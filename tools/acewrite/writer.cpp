@@ -1,11 +1,13 @@
 // The archive writer: header layouts, entry packing and the volume plan.
 #include "acewrite/writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
 #include "acewrite/crc.h"
+#include "acewrite/method1.h"
 
 namespace acewrite {
 
@@ -93,11 +95,11 @@ bool IsSolid(const ArchiveHeader& header) {
 Bytes PackEntry(const Entry& entry, std::span<const uint8_t> history) {
     if (entry.packed) return *entry.packed;
     if (entry.method == 1) {
-        // Method 1 is packed by the encoder: CompressMethod1(history, entry.data)
-        // with the dictionary size of entry.parameters. Until it is linked in,
-        // a method-1 entry needs its packed bytes given.
-        (void)history;
-        throw std::logic_error("method 1 needs the encoder; give the entry's packed bytes instead");
+        // The dictionary size of entry.parameters; sizes beyond the largest
+        // ring (refused by the reader) are packed for the largest.
+        Method1Options options;
+        options.dictionaryBits = std::min(10 + (entry.parameters & 15), 22);
+        return CompressMethod1(history, entry.data, options);
     }
     // Stored, and any other method: the data as it is.
     return entry.data;
