@@ -122,8 +122,9 @@ const std::vector<FailureCase> kCases = {
          return entry;
      },
      [](const fs::path&) { g_writeFaults.bytesBeforeFull = 3000; }, {"7"}, {"first"}, true},
+    // The device stays broken, so the next header cannot be read either.
     {"ReadFails", [] { return StoredFile("unreadable", Text(200000)); },
-     [](const fs::path&) { g_readFaults.bytesBeforeFailure = 100000; }, {"6"}, {"first"}, true},
+     [](const fs::path&) { g_readFaults.bytesBeforeFailure = 100000; }, {"6"}, {"first"}, false},
 #endif
 };
 

@@ -85,9 +85,9 @@ TEST_F(ExtractFiles, ZeroLengthFile) {
             entry.method = method;
             if (!goodCrc) entry.crc32 = 0;
             Extract(Write(Plain({entry})));
-            EXPECT_EQ(TraceOf({"BeginEntry", "ReportProgress", "ReportError"}),
-                      goodCrc ? std::vector<std::string>{"BeginEntry 0 empty"}
-                              : std::vector<std::string>{"BeginEntry 0 empty", "ReportError 0 empty"});
+            std::vector<std::string> expected = {"BeginEntry 0 empty"};
+            if (!goodCrc) expected.push_back("ReportError 0 empty");
+            EXPECT_EQ(TraceOf({"BeginEntry", "ReportProgress", "ReportError"}), expected);
             EXPECT_TRUE(fs::is_regular_file(out_ / "empty"));
             EXPECT_EQ(fs::file_size(out_ / "empty"), 0u);
         }

@@ -28,7 +28,7 @@ class ExtractSolid : public ExtractTest {};
 // Only the last entry selected: the others are decoded in order with mode 2
 // (a damaged one reported), none is written, and the last one comes out right.
 TEST_F(ExtractSolid, OnlyTheLastSelected) {
-    for (bool testOnly : {false, true}) {
+    for (bool testOnly : {true, false}) {
         SCOPED_TRACE(testOnly);
         host_.Clear();
         std::vector<acewrite::Entry> entries = SharedText();
