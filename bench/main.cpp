@@ -356,9 +356,9 @@ int main(int argc, char** argv) {
     }
     const double decodeRate = wanted("decode") && decode.ok ? MegabytesPerSecond(decode) : 0;
     constexpr long kMemoryGoalKiB = 6 * 1024; // the 4 MiB dictionary + 2 MiB
-    auto processRows = [&](const char* figure, const std::string& label, double factor, std::vector<std::string> argv,
+    auto processRows = [&](const char* figure, const std::string& label, double factor, const std::vector<std::string>& command,
                            const std::string& outputDir) {
-        ProcessFigure run = MeasureProcess(options.runs, argv, outputDir, bytes);
+        ProcessFigure run = MeasureProcess(options.runs, command, outputDir, bytes);
         note(figure, run.timing);
         table.Add(AtLeast(label, run.timing, Format(">= %.2f x decode", factor), decodeRate, factor));
         Row memory{"  peak resident memory", run.peakKiB > 0 ? Kib(run.peakKiB) : "unknown", "<= 6.00 MiB (4 MiB + 2 MiB)"};
