@@ -11,7 +11,6 @@
 
 #include "corpus.h"
 #include "deflate_baseline.h"
-#include "parallel.h"
 
 namespace bench {
 
@@ -45,10 +44,11 @@ bool WriteCorpusFiles(const std::string& root, const std::vector<CorpusFile>& fi
     return true;
 }
 
-// Method-1 entries packed on several threads. In a solid archive an entry
-// may match into the bytes before it in the ring, which are the last 4 MiB
-// of the entries before it.
-std::vector<acewrite::Entry> CompressedEntries(const std::vector<CorpusFile>& files, bool solid, int threads) {
+// Method-1 entries. In a solid archive an entry may match into the bytes
+// before it in the ring, which are the last 4 MiB of the entries before it.
+// One thread: the encoder assigns its codes with the plug-in's own
+// BuildLookup, whose scratch is a module global.
+std::vector<acewrite::Entry> CompressedEntries(const std::vector<CorpusFile>& files, bool solid) {
     std::vector<acewrite::Entry> entries(files.size());
     Bytes all;
     std::vector<size_t> offsets;
@@ -58,7 +58,7 @@ std::vector<acewrite::Entry> CompressedEntries(const std::vector<CorpusFile>& fi
             all.insert(all.end(), file.data.begin(), file.data.end());
         }
     }
-    ParallelFor(files.size(), threads, [&](size_t i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         acewrite::Entry entry = acewrite::CompressedFile(ArchiveName(files[i].name), files[i].data);
         std::span<const uint8_t> history;
         if (solid) {
@@ -68,7 +68,7 @@ std::vector<acewrite::Entry> CompressedEntries(const std::vector<CorpusFile>& fi
         }
         entry.packed = acewrite::CompressMethod1(history, entry.data);
         entries[i] = std::move(entry);
-    });
+    }
     return entries;
 }
 
@@ -130,12 +130,12 @@ bool EnsureCache(const CachePaths& paths, int threads) {
         return false;
     const Bytes& first = files.front().data;
     std::vector<CorpusFile> tiny = {{"tiny.txt", Bytes(first.begin(), first.begin() + std::min<ptrdiff_t>(1000, first.size()))}};
-    if (!WriteArchive(paths.tiny, CompressedEntries(tiny, false, 1), false)) return false;
+    if (!WriteArchive(paths.tiny, CompressedEntries(tiny, false), false)) return false;
 
     Say("compressing with method 1 (not solid)");
-    if (!WriteArchive(paths.compressed, CompressedEntries(files, false, threads), false)) return false;
+    if (!WriteArchive(paths.compressed, CompressedEntries(files, false), false)) return false;
     Say("compressing with method 1 (solid)");
-    if (!WriteArchive(paths.solid, CompressedEntries(files, true, threads), true)) return false;
+    if (!WriteArchive(paths.solid, CompressedEntries(files, true), true)) return false;
 
     std::ofstream(stamp) << "complete\n";
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
