@@ -122,11 +122,11 @@ class Table {
 public:
     void Add(Row row) { rows_.push_back(std::move(row)); }
     void Print() const {
-        std::printf("%-40s %-18s %-44s %7s  %s\n", "figure", "result", "goal", "ratio", "met");
+        std::printf("%-42s %-18s %-44s %7s  %s\n", "figure", "result", "goal", "ratio", "met");
         for (const Row& row : rows_) {
             std::string ratio = std::isnan(row.ratio) ? "" : Format("%.2f", row.ratio);
             const char* met = row.met < 0 ? "" : row.met ? "yes" : "NO";
-            std::printf("%-40s %-18s %-44s %7s  %s\n", row.figure.c_str(), row.result.c_str(), row.goal.c_str(),
+            std::printf("%-42s %-18s %-44s %7s  %s\n", row.figure.c_str(), row.result.c_str(), row.goal.c_str(),
                         ratio.c_str(), met);
         }
     }
@@ -178,17 +178,25 @@ struct ProcessFigure {
     long peakKiB = -1;
 };
 
+// acehost's --json summary: the number of entries it handled.
+long JsonFiles(const std::string& output) {
+    const std::string key = "\"files\":";
+    size_t at = output.rfind(key);
+    return at == std::string::npos ? -1 : std::atol(output.c_str() + at + key.size());
+}
+
 ProcessFigure MeasureProcess(int runs, const std::vector<std::string>& argv, const std::string& outputDir,
-                             uint64_t corpusBytes) {
+                             uint64_t corpusBytes, uint32_t entries) {
     ProcessFigure figure;
     figure.timing = Best(runs, [&](uint64_t& work, std::string& problem) {
         if (!outputDir.empty()) fs::create_directories(outputDir);
         ProcessRun run = RunProcess(argv);
         figure.peakKiB = std::max(figure.peakKiB, run.peakKiB);
         work = corpusBytes;
-        bool ok = run.started && run.exitStatus == 0;
+        bool ok = run.started && run.exitStatus == 0 && JsonFiles(run.output) == entries;
         if (!run.started) problem = "cannot start " + argv[0];
-        else if (!ok) problem = "exit status " + std::to_string(run.exitStatus) + ": " + run.errorTail;
+        else if (run.exitStatus != 0) problem = "exit status " + std::to_string(run.exitStatus) + ": " + run.errorTail;
+        else if (!ok) problem = "acehost handled " + std::to_string(JsonFiles(run.output)) + " of " + std::to_string(entries) + " entries";
         if (ok && !outputDir.empty()) ok = ExtractedEverything(outputDir, corpusBytes, problem);
         if (!outputDir.empty()) fs::remove_all(outputDir);
         return ok;
@@ -306,10 +314,15 @@ int main(int argc, char** argv) {
         note(figure, t);
         std::string packed = Format("%.3f", double(FileSize(archive)) / bytes) + " of input";
         table.Add({label, Rate(t), "archive: " + packed});
-        if (zlibRate > 0) table.Add(AtLeast("", t, ">= zlib inflate", zlibRate, 1.0));
+        // Further goals of the same figure, on rows of their own.
+        auto also = [&](Row row) {
+            row.result.clear();
+            table.Add(row);
+        };
+        if (zlibRate > 0) also(AtLeast("", t, ">= zlib inflate", zlibRate, 1.0));
         if (libdeflateRate > 0) {
-            table.Add(AtLeast("", t, ">= libdeflate", libdeflateRate, 1.0));
-            table.Add(AtLeast("", t, "on the way to 1.25 x libdeflate", libdeflateRate, 1.25, false));
+            also(AtLeast("", t, ">= libdeflate", libdeflateRate, 1.0));
+            also(AtLeast("", t, "on the way to 1.25 x libdeflate", libdeflateRate, 1.25, false));
         }
     };
     if (wanted("decode")) decodeRows("decode", "method-1 decode (ReadEntryData + CRC)", cache.compressed, decode);
@@ -351,18 +364,22 @@ int main(int argc, char** argv) {
             row.met = row.ratio >= 1.0;
         }
         table.Add(row);
-        table.Add({"  memory requests while listing", listing.ok ? std::to_string(allocations) : "FAILED",
+        std::string requests = std::to_string(allocations) + Format(" (%.2f/entry)", double(allocations) / kListingEntries);
+        table.Add({"  memory requests while listing", listing.ok ? requests : "FAILED",
                    "0 (none per entry)", NAN, listing.ok ? allocations == 0 : 0});
     }
+    const uint32_t corpusEntries = wanted("test") || wanted("extract") ? ListArchive(cache.compressed).entries : 0;
     const double decodeRate = wanted("decode") && decode.ok ? MegabytesPerSecond(decode) : 0;
     constexpr long kMemoryGoalKiB = 6 * 1024; // the 4 MiB dictionary + 2 MiB
     auto processRows = [&](const char* figure, const std::string& label, double factor, const std::vector<std::string>& command,
                            const std::string& outputDir) {
-        ProcessFigure run = MeasureProcess(options.runs, command, outputDir, bytes);
+        ProcessFigure run = MeasureProcess(options.runs, command, outputDir, bytes, corpusEntries);
         note(figure, run.timing);
         table.Add(AtLeast(label, run.timing, Format(">= %.2f x decode", factor), decodeRate, factor));
-        Row memory{"  peak resident memory", run.peakKiB > 0 ? Kib(run.peakKiB) : "unknown", "<= 6.00 MiB (4 MiB + 2 MiB)"};
-        if (run.peakKiB > 0) {
+        // A failed run's memory says nothing about the work.
+        const bool measured = run.timing.ok && run.peakKiB > 0;
+        Row memory{"  peak resident memory", measured ? Kib(run.peakKiB) : "not measured", "<= 6.00 MiB (4 MiB + 2 MiB)"};
+        if (measured) {
             memory.ratio = double(run.peakKiB) / kMemoryGoalKiB;
             memory.met = run.peakKiB <= kMemoryGoalKiB;
         }
@@ -374,11 +391,11 @@ int main(int argc, char** argv) {
         table.Add({"acehost list of a one-entry archive", baseline.peakKiB > 0 ? Kib(baseline.peakKiB) : "unknown",
                    "reference (the process alone)"});
     }
-    if (wanted("test")) processRows("test", "acehost test (whole process)", 0.90, {options.acehost, "test", cache.compressed}, "");
+    if (wanted("test")) processRows("test", "acehost test (whole process)", 0.90, {options.acehost, "test", "--json", cache.compressed}, "");
     if (wanted("extract")) {
         std::string dir = options.tmpfs + "/acereader-bench-" + std::to_string(getpid());
         processRows("extract", "acehost extract to " + options.tmpfs, 0.75,
-                    {options.acehost, "extract", "-C", dir, cache.compressed}, dir);
+                    {options.acehost, "extract", "--json", "-C", dir, cache.compressed}, dir);
     }
     table.Print();
     for (const std::string& problem : problems) std::printf("\nproblem: %s\n", problem.c_str());

@@ -40,7 +40,7 @@ long FieldOf(const std::string& report, const std::string& label) {
 
 ProcessRun RunProcess(const std::vector<std::string>& argv) {
     ProcessRun run;
-    const std::string timeReport = TempName("time"), errors = TempName("stderr");
+    const std::string timeReport = TempName("time"), output = TempName("stdout"), errors = TempName("stderr");
     // Under /usr/bin/time -v when it is installed; otherwise the same
     // figure (ru_maxrss) comes from wait4 directly.
     const bool timed = access(kTimeProgram, X_OK) == 0;
@@ -54,7 +54,7 @@ ProcessRun RunProcess(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     auto started = std::chrono::steady_clock::now();
     pid_t pid;
@@ -77,6 +77,8 @@ ProcessRun RunProcess(const std::vector<std::string>& argv) {
     } else {
         run.peakKiB = usage.ru_maxrss;
     }
+    run.output = ReadFile(output);
+    std::remove(output.c_str());
     if (run.exitStatus != 0) {
         std::string text = ReadFile(errors);
         run.errorTail = text.size() > 400 ? text.substr(text.size() - 400) : text;

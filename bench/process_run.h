@@ -13,10 +13,11 @@ struct ProcessRun {
     int exitStatus = -1;    // the program's own status (not time's)
     double seconds = 0;
     long peakKiB = -1;      // maximum resident set size
+    std::string output;     // its standard output
     std::string errorTail;  // the last lines of its standard error when it failed
 };
 
-// argv[0] is the program's path. Standard output is discarded.
+// argv[0] is the program's path.
 ProcessRun RunProcess(const std::vector<std::string>& argv);
 
 } // namespace bench
