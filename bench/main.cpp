@@ -122,11 +122,11 @@ class Table {
 public:
     void Add(Row row) { rows_.push_back(std::move(row)); }
     void Print() const {
-        std::printf("%-42s %-18s %-44s %7s  %s\n", "figure", "result", "goal", "ratio", "met");
+        std::printf("%-42s %-20s %-44s %7s  %s\n", "figure", "result", "goal", "ratio", "met");
         for (const Row& row : rows_) {
             std::string ratio = std::isnan(row.ratio) ? "" : Format("%.2f", row.ratio);
             const char* met = row.met < 0 ? "" : row.met ? "yes" : "NO";
-            std::printf("%-42s %-18s %-44s %7s  %s\n", row.figure.c_str(), row.result.c_str(), row.goal.c_str(),
+            std::printf("%-42s %-20s %-44s %7s  %s\n", row.figure.c_str(), row.result.c_str(), row.goal.c_str(),
                         ratio.c_str(), met);
         }
     }
