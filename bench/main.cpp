@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+using Pass = std::function<bool(uint64_t& work, std::string& problem)>;
+
 // The best of several runs of a pass; ok is false if any run went wrong.
 struct Timing {
     double best = INFINITY;
@@ -93,15 +96,11 @@ struct Timing {
     std::string problem;
 };
 
-Timing Best(int runs, const std::function<bool(uint64_t& work, std::string& problem)>& pass) {
-    Timing timing;
-    for (int run = 0; run < runs; ++run) {
-        auto started = std::chrono::steady_clock::now();
-        bool ok = pass(timing.work, timing.problem);
-        timing.best = std::min(timing.best, Seconds(started));
-        if (!ok) timing.ok = false;
-    }
-    return timing;
+void RunOnce(const Pass& pass, Timing& timing) {
+    auto started = std::chrono::steady_clock::now();
+    bool ok = pass(timing.work, timing.problem);
+    timing.best = std::min(timing.best, Seconds(started));
+    if (!ok) timing.ok = false;
 }
 
 std::string Format(const char* format, double value) {
@@ -173,11 +172,6 @@ bool ExtractedEverything(const std::string& dir, uint64_t corpusBytes, std::stri
     return false;
 }
 
-struct ProcessFigure {
-    Timing timing;
-    long peakKiB = -1;
-};
-
 // acehost's --json summary: the number of entries it handled.
 long JsonFiles(const std::string& output) {
     const std::string key = "\"files\":";
@@ -185,27 +179,26 @@ long JsonFiles(const std::string& output) {
     return at == std::string::npos ? -1 : std::atol(output.c_str() + at + key.size());
 }
 
-ProcessFigure MeasureProcess(int runs, const std::vector<std::string>& argv, const std::string& outputDir,
-                             uint64_t corpusBytes, uint32_t entries) {
-    ProcessFigure figure;
-    figure.timing = Best(runs, [&](uint64_t& work, std::string& problem) {
+// acehost as a process; peakKiB keeps the largest peak of its runs.
+Pass ProcessPass(std::vector<std::string> argv, std::string outputDir, uint64_t corpusBytes, uint32_t entries,
+                 long& peakKiB) {
+    return [=, &peakKiB](uint64_t& work, std::string& problem) {
         if (!outputDir.empty()) fs::create_directories(outputDir);
         ProcessRun run = RunProcess(argv);
-        figure.peakKiB = std::max(figure.peakKiB, run.peakKiB);
         work = corpusBytes;
         bool ok = run.started && run.exitStatus == 0 && JsonFiles(run.output) == entries;
         if (!run.started) problem = "cannot start " + argv[0];
         else if (run.exitStatus != 0) problem = "exit status " + std::to_string(run.exitStatus) + ": " + run.errorTail;
-        else if (!ok) problem = "acehost handled " + std::to_string(JsonFiles(run.output)) + " of " + std::to_string(entries) + " entries";
+        else if (!ok)
+            problem = "acehost handled " + std::to_string(JsonFiles(run.output)) + " of " + std::to_string(entries) + " entries";
         if (ok && !outputDir.empty()) ok = ExtractedEverything(outputDir, corpusBytes, problem);
         if (!outputDir.empty()) fs::remove_all(outputDir);
+        if (ok) peakKiB = std::max(peakKiB, run.peakKiB);
         return ok;
-    });
-    // The timing of a failed process is its failure, not a figure.
-    return figure;
+    };
 }
 
-std::function<bool(uint64_t&, std::string&)> DecodePass(const std::string& archive, uint64_t corpusBytes) {
+Pass DecodePass(const std::string& archive, uint64_t corpusBytes) {
     return [archive, corpusBytes](uint64_t& work, std::string& problem) {
         EntryPass pass = DecodeArchive(archive);
         work = pass.bytes;
@@ -217,7 +210,7 @@ std::function<bool(uint64_t&, std::string&)> DecodePass(const std::string& archi
     };
 }
 
-std::function<bool(uint64_t&, std::string&)> DeflatePass(const std::vector<DeflateStream>& streams,
+Pass DeflatePass(const std::vector<DeflateStream>& streams,
                                                          DecodeTotals (*decode)(const std::vector<DeflateStream>&)) {
     return [&streams, decode](uint64_t& work, std::string& problem) {
         DecodeTotals totals = decode(streams);
@@ -248,9 +241,9 @@ int main(int argc, char** argv) {
     }
     if (options.prepare) return 0;
 
-    auto wanted = [&](const char* figure) {
+    auto wanted = [&](const std::string& figure) {
         if (!options.pass.empty()) return options.pass == figure;
-        return options.only.empty() || options.only.count(figure) != 0;
+        return options.only.empty() || options.only.count(figure) != 0 || (figure == "read-crc" && options.only.count("stored"));
     };
     std::vector<DeflateStream> zlibStreams, libdeflateStreams;
     if ((wanted("zlib") && !ReadStreams(cache.zlibStreams, zlibStreams)) ||
@@ -260,60 +253,75 @@ int main(int argc, char** argv) {
     }
     InstallBenchHost();
     const uint64_t bytes = options.corpusBytes;
+    const bool processes = wanted("test") || wanted("extract");
+    const uint32_t corpusEntries = processes ? ListArchive(cache.compressed).entries : 0;
+    const std::string extractDir = options.tmpfs + "/acereader-bench-" + std::to_string(getpid());
+
+    // Every figure as a pass, in the order of the table.
+    std::map<std::string, long> peaks = {{"test", -1}, {"extract", -1}};
+    uint64_t listingRequests = 0;
+    std::vector<std::pair<std::string, Pass>> passes;
+    auto add = [&](const std::string& figure, Pass pass) {
+        if (wanted(figure)) passes.emplace_back(figure, std::move(pass));
+    };
+    add("zlib", DeflatePass(zlibStreams, InflateCorpus));
+    add("libdeflate", DeflatePass(libdeflateStreams, LibdeflateCorpus));
+    add("decode", DecodePass(cache.compressed, bytes));
+    add("solid", DecodePass(cache.solid, bytes));
+    add("read-crc", [&](uint64_t& work, std::string& problem) {
+        DecodeTotals totals = ReadAndCrc(cache.stored);
+        work = totals.bytes;
+        problem = "cannot read " + cache.stored;
+        return totals.failures == 0;
+    });
+    add("stored", DecodePass(cache.stored, bytes));
+    add("listing", [&](uint64_t& work, std::string& problem) {
+        ListingPass pass = ListArchive(cache.smallEntries);
+        work = pass.entries;
+        listingRequests = pass.allocations;
+        problem = pass.opened ? std::to_string(pass.entries) + " entries listed" : "cannot open " + cache.smallEntries;
+        return pass.opened && pass.entries == kListingEntries;
+    });
+    add("test", ProcessPass({options.acehost, "test", "--json", cache.compressed}, "", bytes, corpusEntries, peaks["test"]));
+    add("extract", ProcessPass({options.acehost, "extract", "--json", "-C", extractDir, cache.compressed}, extractDir,
+                               bytes, corpusEntries, peaks["extract"]));
 
     // One untimed pass, for callgrind: the work is printed so that a
     // script can divide the instruction count by it.
     if (!options.pass.empty()) {
         uint64_t work = 0;
         std::string problem;
-        bool ok = true;
-        const std::string& p = options.pass;
-        if (p == "zlib") ok = DeflatePass(zlibStreams, InflateCorpus)(work, problem);
-        else if (p == "libdeflate") ok = DeflatePass(libdeflateStreams, LibdeflateCorpus)(work, problem);
-        else if (p == "decode") ok = DecodePass(cache.compressed, bytes)(work, problem);
-        else if (p == "solid") ok = DecodePass(cache.solid, bytes)(work, problem);
-        else if (p == "stored") ok = DecodePass(cache.stored, bytes)(work, problem);
-        else if (p == "read-crc") work = ReadAndCrc(cache.stored).bytes;
-        else if (p == "listing") work = ListArchive(cache.smallEntries).entries;
-        else {
-            std::fprintf(stderr, "acereader_bench: --pass %s: a process figure, not a pass\n", p.c_str());
-            return 2;
-        }
-        std::printf("%s %llu\n", p.c_str(), static_cast<unsigned long long>(work));
-        if (!ok) std::fprintf(stderr, "acereader_bench: %s: %s\n", p.c_str(), problem.c_str());
+        bool ok = passes.front().second(work, problem);
+        std::printf("%s %llu\n", options.pass.c_str(), static_cast<unsigned long long>(work));
+        if (!ok) std::fprintf(stderr, "acereader_bench: %s: %s\n", options.pass.c_str(), problem.c_str());
         return ok ? 0 : 1;
     }
+
+    // The runs go round the figures, so that a busy spell of a shared
+    // machine slows one run of each figure rather than all runs of one.
+    std::map<std::string, Timing> timings;
+    for (int run = 0; run < options.runs; ++run)
+        for (const auto& [figure, pass] : passes) RunOnce(pass, timings[figure]);
 
     std::printf("acereader bench: corpus %.1f MB (half text, half binary) in %s\n", bytes / 1e6, cache.directory.c_str());
     std::printf("best of %d runs, one thread; MB = 10^6 bytes of output; ratio = result / goal figure\n\n", options.runs);
     Table table;
-    std::vector<std::string> problems;
-    auto note = [&](const char* figure, const Timing& t) {
-        if (!t.ok) problems.push_back(std::string(figure) + ": " + t.problem);
-    };
+    auto rate = [&](const char* figure) { return timings.count(figure) && timings[figure].ok ? MegabytesPerSecond(timings[figure]) : 0.0; };
+    const double zlibRate = rate("zlib"), libdeflateRate = rate("libdeflate"), decodeRate = rate("decode");
 
-    Timing zlib, libdeflate, decode;
-    if (wanted("zlib")) {
-        zlib = Best(options.runs, DeflatePass(zlibStreams, InflateCorpus));
-        note("zlib", zlib);
-        table.Add({"zlib inflate, level 6, + CRC", Rate(zlib),
+    if (timings.count("zlib"))
+        table.Add({"zlib inflate, level 6, + CRC", Rate(timings["zlib"]),
                    "reference (" + Format("%.3f", double(PackedBytes(zlibStreams)) / bytes) + " of input)"});
-    }
-    if (wanted("libdeflate")) {
-        libdeflate = Best(options.runs, DeflatePass(libdeflateStreams, LibdeflateCorpus));
-        note("libdeflate", libdeflate);
-        Row row{"libdeflate, level 6, + CRC", Rate(libdeflate),
+    if (timings.count("libdeflate")) {
+        Row row{"libdeflate, level 6, + CRC", Rate(timings["libdeflate"]),
                 "reference (" + Format("%.3f", double(PackedBytes(libdeflateStreams)) / bytes) + " of input) / zlib"};
-        if (zlib.ok && libdeflate.ok && wanted("zlib")) row.ratio = MegabytesPerSecond(libdeflate) / MegabytesPerSecond(zlib);
+        if (zlibRate > 0 && libdeflateRate > 0) row.ratio = libdeflateRate / zlibRate;
         table.Add(row);
     }
-    double zlibRate = wanted("zlib") && zlib.ok ? MegabytesPerSecond(zlib) : 0;
-    double libdeflateRate = wanted("libdeflate") && libdeflate.ok ? MegabytesPerSecond(libdeflate) : 0;
-    auto decodeRows = [&](const char* figure, const std::string& label, const std::string& archive, Timing& t) {
-        t = Best(options.runs, DecodePass(archive, bytes));
-        note(figure, t);
-        std::string packed = Format("%.3f", double(FileSize(archive)) / bytes) + " of input";
-        table.Add({label, Rate(t), "archive: " + packed});
+    auto decodeRows = [&](const char* figure, const std::string& label, const std::string& archive) {
+        if (!timings.count(figure)) return;
+        const Timing& t = timings[figure];
+        table.Add({label, Rate(t), "archive: " + Format("%.3f", double(FileSize(archive)) / bytes) + " of input"});
         // Further goals of the same figure, on rows of their own.
         auto also = [&](Row row) {
             row.result.clear();
@@ -325,37 +333,13 @@ int main(int argc, char** argv) {
             also(AtLeast("", t, "on the way to 1.25 x libdeflate", libdeflateRate, 1.25, false));
         }
     };
-    if (wanted("decode")) decodeRows("decode", "method-1 decode (ReadEntryData + CRC)", cache.compressed, decode);
-    if (wanted("solid")) {
-        Timing solid;
-        decodeRows("solid", "method-1 decode, solid archive", cache.solid, solid);
-    }
-    if (wanted("read-crc") || wanted("stored")) {
-        Timing plain = Best(options.runs, [&](uint64_t& work, std::string& problem) {
-            DecodeTotals totals = ReadAndCrc(cache.stored);
-            work = totals.bytes;
-            problem = "cannot read " + cache.stored;
-            return totals.failures == 0;
-        });
-        note("read-crc", plain);
-        table.Add({"read() 64 KiB + CRC of the stored archive", Rate(plain), "reference"});
-        if (wanted("stored")) {
-            Timing stored = Best(options.runs, DecodePass(cache.stored, bytes));
-            note("stored", stored);
-            table.Add(AtLeast("stored entries (ReadEntryData + CRC)", stored, ">= 0.80 x read-and-CRC",
-                              plain.ok ? MegabytesPerSecond(plain) : 0, 0.80));
-        }
-    }
-    if (wanted("listing")) {
-        uint64_t allocations = 0;
-        Timing listing = Best(options.runs, [&](uint64_t& work, std::string& problem) {
-            ListingPass pass = ListArchive(cache.smallEntries);
-            work = pass.entries;
-            allocations = pass.allocations;
-            problem = pass.opened ? std::to_string(pass.entries) + " entries listed" : "cannot open " + cache.smallEntries;
-            return pass.opened && pass.entries == kListingEntries;
-        });
-        note("listing", listing);
+    decodeRows("decode", "method-1 decode (ReadEntryData + CRC)", cache.compressed);
+    decodeRows("solid", "method-1 decode, solid archive", cache.solid);
+    if (timings.count("read-crc")) table.Add({"read() 64 KiB + CRC of the stored archive", Rate(timings["read-crc"]), "reference"});
+    if (timings.count("stored"))
+        table.Add(AtLeast("stored entries (ReadEntryData + CRC)", timings["stored"], ">= 0.80 x read-and-CRC", rate("read-crc"), 0.80));
+    if (timings.count("listing")) {
+        const Timing& listing = timings["listing"];
         double perSecond = listing.work / listing.best;
         Row row{"listing 100 000 entries (Open..Close)", listing.ok ? Format("%.0f entries/s", perSecond) : "FAILED",
                 ">= 1000000 entries/s"};
@@ -364,40 +348,38 @@ int main(int argc, char** argv) {
             row.met = row.ratio >= 1.0;
         }
         table.Add(row);
-        std::string requests = std::to_string(allocations) + Format(" (%.2f/entry)", double(allocations) / kListingEntries);
-        table.Add({"  memory requests while listing", listing.ok ? requests : "FAILED",
-                   "0 (none per entry)", NAN, listing.ok ? allocations == 0 : 0});
+        std::string requests =
+            std::to_string(listingRequests) + Format(" (%.2f/entry)", double(listingRequests) / kListingEntries);
+        table.Add({"  memory requests while listing", listing.ok ? requests : "FAILED", "0 (none per entry)", NAN,
+                   listing.ok ? listingRequests == 0 : 0});
     }
-    const uint32_t corpusEntries = wanted("test") || wanted("extract") ? ListArchive(cache.compressed).entries : 0;
-    const double decodeRate = wanted("decode") && decode.ok ? MegabytesPerSecond(decode) : 0;
-    constexpr long kMemoryGoalKiB = 6 * 1024; // the 4 MiB dictionary + 2 MiB
-    auto processRows = [&](const char* figure, const std::string& label, double factor, const std::vector<std::string>& command,
-                           const std::string& outputDir) {
-        ProcessFigure run = MeasureProcess(options.runs, command, outputDir, bytes, corpusEntries);
-        note(figure, run.timing);
-        table.Add(AtLeast(label, run.timing, Format(">= %.2f x decode", factor), decodeRate, factor));
-        // A failed run's memory says nothing about the work.
-        const bool measured = run.timing.ok && run.peakKiB > 0;
-        Row memory{"  peak resident memory", measured ? Kib(run.peakKiB) : "not measured", "<= 6.00 MiB (4 MiB + 2 MiB)"};
-        if (measured) {
-            memory.ratio = double(run.peakKiB) / kMemoryGoalKiB;
-            memory.met = run.peakKiB <= kMemoryGoalKiB;
-        }
-        table.Add(memory);
-    };
-    if (wanted("test") || wanted("extract")) {
+    if (processes) {
         // What acehost needs before any entry: the program, its libraries, the plug-in.
         ProcessRun baseline = RunProcess({options.acehost, "list", cache.tiny});
         table.Add({"acehost list of a one-entry archive", baseline.peakKiB > 0 ? Kib(baseline.peakKiB) : "unknown",
                    "reference (the process alone)"});
     }
-    if (wanted("test")) processRows("test", "acehost test (whole process)", 0.90, {options.acehost, "test", "--json", cache.compressed}, "");
-    if (wanted("extract")) {
-        std::string dir = options.tmpfs + "/acereader-bench-" + std::to_string(getpid());
-        processRows("extract", "acehost extract to " + options.tmpfs, 0.75,
-                    {options.acehost, "extract", "--json", "-C", dir, cache.compressed}, dir);
-    }
+    constexpr long kMemoryGoalKiB = 6 * 1024; // the 4 MiB dictionary + 2 MiB
+    auto processRows = [&](const char* figure, const std::string& label, double factor) {
+        if (!timings.count(figure)) return;
+        table.Add(AtLeast(label, timings[figure], Format(">= %.2f x decode", factor), decodeRate, factor));
+        long peak = peaks[figure];
+        Row memory{"  peak resident memory", peak > 0 ? Kib(peak) : "not measured", "<= 6.00 MiB (4 MiB + 2 MiB)"};
+        if (peak > 0) {
+            memory.ratio = double(peak) / kMemoryGoalKiB;
+            memory.met = peak <= kMemoryGoalKiB;
+        }
+        table.Add(memory);
+    };
+    processRows("test", "acehost test (whole process)", 0.90);
+    processRows("extract", "acehost extract to " + options.tmpfs, 0.75);
     table.Print();
-    for (const std::string& problem : problems) std::printf("\nproblem: %s\n", problem.c_str());
-    return problems.empty() ? 0 : 1;
+
+    bool failed = false;
+    for (const auto& [figure, timing] : timings) {
+        if (timing.ok) continue;
+        std::printf("\nproblem: %s: %s\n", figure.c_str(), timing.problem.c_str());
+        failed = true;
+    }
+    return failed ? 1 : 0;
 }
