@@ -39,12 +39,27 @@ void Plan(const PluginModule& plugin, bool testOnly) {
     PlanProgress(count, bytes);
 }
 
+// Entries that came through whole; failed and stopped ones are in the messages.
+struct Whole {
+    size_t entries = 0;
+    uint64_t bytes = 0;
+};
+Whole CountWhole() {
+    Whole whole;
+    for (const EntryOutcome& e : g_session.entries) {
+        if (e.failed || e.stopped) continue;
+        ++whole.entries;
+        whole.bytes += e.bytes;
+    }
+    return whole;
+}
+
 void PrintJson(bool testOnly) {
     std::printf("{\"archive\":%s,\"command\":\"%s\",\"entries\":[", JsonString(AnsiToUtf8(g_session.archiveAnsi)).c_str(),
                 testOnly ? "test" : "extract");
     const char* comma = "";
     for (const EntryOutcome& e : g_session.entries) {
-        const char* status = e.failed ? "failed" : Interrupted() && &e == &g_session.entries.back() ? "stopped" : "ok";
+        const char* status = e.failed ? "failed" : e.stopped ? "stopped" : "ok";
         std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", comma, JsonString(AnsiToUtf8(e.name)).c_str(),
                     static_cast<unsigned long long>(e.bytes), status);
         if (e.failed) std::printf(",\"problem\":%s", JsonString(e.problem).c_str());
@@ -58,15 +73,16 @@ void PrintJson(bool testOnly) {
                     JsonString(m.text).c_str());
         comma = ",";
     }
-    std::printf("],\n\"files\":%zu,\"errors\":%d,\"warnings\":%d,\"interrupted\":%s,\"status\":%d}\n",
-                g_session.entries.size(), g_session.errors, g_session.warnings, Interrupted() ? "true" : "false",
+    Whole whole = CountWhole();
+    std::printf("],\n\"files\":%zu,\"bytes\":%llu,\"errors\":%d,\"warnings\":%d,\"interrupted\":%s,\"status\":%d}\n",
+                whole.entries, static_cast<unsigned long long>(whole.bytes), g_session.errors, g_session.warnings, Interrupted() ? "true" : "false",
                 ExitStatus());
 }
 
 void PrintSummary(bool testOnly) {
-    uint64_t bytes = 0;
-    for (const EntryOutcome& e : g_session.entries) bytes += e.bytes;
-    size_t files = g_session.entries.size();
+    Whole whole = CountWhole();
+    size_t files = whole.entries;
+    uint64_t bytes = whole.bytes;
     std::printf("%s %zu %s, %llu bytes", testOnly ? "Tested" : "Extracted", files, files == 1 ? "entry" : "entries",
                 static_cast<unsigned long long>(bytes));
     if (g_session.errors == 0 && g_session.warnings == 0 && !Interrupted()) {

@@ -48,12 +48,13 @@ void Draw(bool force) {
     if (!force && g_line.shown && now - g_line.lastDraw < std::chrono::milliseconds(100)) return;
     g_line.lastDraw = now;
     const EntryOutcome& entry = g_session.entries.back();
-    uint64_t bytes = g_line.finishedBytes + entry.bytes;
+    uint64_t bytes = g_line.finishedBytes + (g_session.entryOpen ? entry.bytes : 0);
     uint64_t entries = g_session.entries.size();
     std::string counts;
     int percent = -1;
     if (g_line.plannedBytes > 0) percent = static_cast<int>(bytes * 100 / g_line.plannedBytes);
-    else if (g_line.plannedEntries > 0) percent = static_cast<int>((entries - 1) * 100 / g_line.plannedEntries);
+    else if (g_line.plannedEntries > 0)
+        percent = static_cast<int>((entries - (g_session.entryOpen ? 1 : 0)) * 100 / g_line.plannedEntries);
     if (percent > 100) percent = 100;
     counts += std::to_string(entries);
     if (g_line.plannedEntries >= entries) counts += "/" + std::to_string(g_line.plannedEntries);
@@ -103,12 +104,15 @@ void AdvanceEntry(uint32_t done) {
 void FinishEntry() {
     if (!g_session.entryOpen) return;
     g_session.entryOpen = false;
-    const EntryOutcome& entry = g_session.entries.back();
+    EntryOutcome& entry = g_session.entries.back();
+    // The plug-in removes an extracted file when the stop came before its end.
+    if (Interrupted() || g_session.quit)
+        entry.stopped = entry.mode == 0 ? GetFileAttributesA(entry.name.c_str()) == INVALID_FILE_ATTRIBUTES : true;
     g_line.finishedBytes += entry.bytes;
+    if (g_session.interactive) Draw(true); // the entry's full share, also when the last draw was throttled
     if (g_session.options.json || g_session.interactive) return;
-    if (Interrupted() && !entry.failed) {
-        bool removed = entry.mode == 0 && GetFileAttributesA(entry.name.c_str()) == INVALID_FILE_ATTRIBUTES;
-        std::printf("stopped   %s%s\n", DisplayName(entry.name).c_str(), removed ? " (removed)" : "");
+    if (entry.stopped) {
+        std::printf("stopped   %s%s\n", DisplayName(entry.name).c_str(), entry.mode == 0 ? " (removed)" : "");
     } else {
         std::printf("%s %s  (%llu bytes)\n", entry.failed ? "FAILED   " : Verb(entry.mode),
                     DisplayName(entry.name).c_str(), static_cast<unsigned long long>(entry.bytes));

@@ -166,9 +166,16 @@ bool Rewrite(char* path, const std::string& name) {
 }
 
 int32_t ACE_CALL RequestNextVolume(char* path) {
+    // Where the volume may be: as named (beside the volume before it), beside
+    // the first volume (when an earlier one came from elsewhere), in --volumes.
     std::string wanted = path;
     std::string found = wanted;
     if (FindVolume(found)) return Rewrite(path, found) ? 1 : 0;
+    size_t archiveSeparator = g_session.archiveAnsi.find_last_of("\\/");
+    if (archiveSeparator != std::string::npos) {
+        found = g_session.archiveAnsi.substr(0, archiveSeparator + 1) + BaseName(wanted);
+        if (FindVolume(found) && Rewrite(path, found)) return 1;
+    }
     if (!g_session.volumesAnsi.empty()) {
         found = g_session.volumesAnsi + kSeparator + BaseName(wanted);
         if (FindVolume(found) && Rewrite(path, found)) return 1;

@@ -16,7 +16,8 @@ struct EntryOutcome {
     int32_t mode = 0;
     uint64_t bytes = 0;
     bool failed = false;
-    std::string problem; // the first error reported while it was current
+    bool stopped = false; // Ctrl-C or [q]uit came before it was complete (an extracted file is then removed)
+    std::string problem;  // the first error reported while it was current
 };
 
 // A message as a script sees it in --json.
