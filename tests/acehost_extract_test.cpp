@@ -1,0 +1,245 @@
+// acehost test and acehost extract, run as a process without a terminal:
+// files on disk, messages and exit status.
+#include <gtest/gtest.h>
+
+#include "acehost_run.h"
+#include "support/archive_files.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using acewrite::Archive;
+using acewrite::Bytes;
+
+namespace {
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Varied(size_t size, uint32_t seed) {
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = static_cast<uint8_t>("abcdefgh \n"[(seed >> 16) % 10]);
+    }
+    return data;
+}
+
+class HostExtract : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string out = dir.File("out");
+
+    std::string Write(const Archive& archive, const std::string& name = "a.ace") {
+        return WriteArchiveFile(dir, name, archive);
+    }
+    std::string Read(const std::string& relative) const { return ReadWholeFile((fs::path(out) / relative).string()); }
+    bool Exists(const std::string& relative) const { return fs::exists(fs::path(out) / relative); }
+};
+
+// A few files in directories, compressed and stored; "deep" has no directory entry.
+Archive Sample() {
+    Archive archive;
+    archive.entries.push_back(acewrite::Directory("docs"));
+    archive.entries.push_back(acewrite::CompressedFile("docs\\guide.txt", Varied(20000, 1)));
+    archive.entries.push_back(acewrite::StoredFile("readme.txt", Text("read me\n")));
+    archive.entries.push_back(acewrite::CompressedFile("deep\\er\\still.txt", Varied(5000, 2)));
+    return archive;
+}
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST_F(HostExtract, ExtractsIntoTheDirectoryWithParentsMade) {
+    const std::string archive = Write(Sample());
+    HostRun run = RunHost({"extract", archive, "-C", out});
+    ASSERT_EQ(run.status, 0) << Said(run);
+    EXPECT_EQ(Read("docs/guide.txt"), AsText(Varied(20000, 1)));
+    EXPECT_EQ(Read("readme.txt"), "read me\n");
+    EXPECT_EQ(Read("deep/er/still.txt"), AsText(Varied(5000, 2)));
+    EXPECT_NE(run.out.find("extracted " + Shown("docs\\guide.txt") + "  (20000 bytes)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Extracted 3 entries, 25008 bytes."), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(HostExtract, FlatAndPatternsChooseWhatAndWhere) {
+    const std::string archive = Write(Sample());
+    struct Case {
+        std::vector<std::string> extra;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {{"--flat"}, {"guide.txt", "readme.txt", "still.txt"}, {"docs/guide.txt", "deep"}},
+        {{"*.txt", "--flat"}, {"guide.txt", "still.txt", "readme.txt"}, {}},
+        {{"docs"}, {"docs/guide.txt"}, {"readme.txt", "deep"}},
+        {{"deep/er/still.txt", "readme.txt"}, {"deep/er/still.txt", "readme.txt"}, {"docs"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        std::vector<std::string> args{"extract", archive, "-C", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        HostRun run = RunHost(args);
+        EXPECT_EQ(run.status, 0) << c.extra[0] << "\n" << Said(run);
+        for (const std::string& name : c.present) EXPECT_TRUE(Exists(name)) << c.extra[0] << ": " << name;
+        for (const std::string& name : c.absent) EXPECT_FALSE(Exists(name)) << c.extra[0] << ": " << name;
+    }
+}
+
+TEST_F(HostExtract, APatternThatSelectsNothingIsAWarning) {
+    HostRun run = RunHost({"extract", Write(Sample()), "-C", out, "readme.txt", "nothing*"});
+    EXPECT_EQ(run.status, 1) << Said(run);
+    EXPECT_NE(run.err.find("no entry matches nothing*"), std::string::npos) << run.err;
+    EXPECT_TRUE(Exists("readme.txt"));
+}
+
+TEST_F(HostExtract, TestDecodesAndWritesNothing) {
+    const std::string archive = Write(Sample());
+    fs::create_directories(out);
+    HostRun run = RunHost({"test", archive}, out);
+    ASSERT_EQ(run.status, 0) << Said(run);
+    EXPECT_NE(run.out.find("tested    " + Shown("docs\\guide.txt") + "  (20000 bytes)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": all OK."), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(HostExtract, CrcMismatchIsAnErrorInBothCommands) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("good.txt", Text("good")));
+    archive.entries.push_back(acewrite::StoredFile("bad.txt", Text("bad data")));
+    archive.entries.back().crc32 = 0x12345678;
+    const std::string path = Write(archive);
+    for (const char* command : {"test", "extract"}) {
+        HostRun run = RunHost({command, path, "-C", out});
+        EXPECT_EQ(run.status, 2) << command << "\n" << Said(run);
+        EXPECT_NE(run.err.find("CRC mismatch in bad.txt"), std::string::npos) << Said(run);
+        EXPECT_NE(run.out.find("FAILED    bad.txt"), std::string::npos) << Said(run);
+        EXPECT_NE(run.out.find("1 error"), std::string::npos) << Said(run);
+    }
+}
+
+TEST_F(HostExtract, ExistingFilesFollowTheOverwritePolicy) {
+    const std::string archive = Write(Sample());
+    struct Case {
+        std::vector<std::string> extra;
+        int status;
+        bool replaced;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{}, 1, false, "not overwritten (no terminal to ask"},
+        {{"--overwrite", "none"}, 1, false, "exists; not overwritten"},
+        {{"--overwrite=all"}, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(out);
+        std::ofstream(fs::path(out) / "readme.txt") << "old";
+        std::vector<std::string> args{"extract", archive, "-C", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        HostRun run = RunHost(args);
+        EXPECT_EQ(run.status, c.status) << Said(run);
+        EXPECT_EQ(Read("readme.txt"), c.replaced ? "read me\n" : "old");
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << Said(run);
+        EXPECT_TRUE(Exists("docs/guide.txt")) << "the other entries are extracted";
+    }
+}
+
+TEST_F(HostExtract, NothingIsWrittenOutsideTheTargetDirectory) {
+    Archive archive;
+    for (const char* name : {"..\\evil1.txt", "sub\\..\\..\\evil2.txt", "\\evil3.txt", "/evil4.txt", "C:evil5.txt",
+                             "../evil6.txt"})
+        archive.entries.push_back(acewrite::StoredFile(name, Text("evil")));
+    archive.entries.push_back(acewrite::StoredFile("fine.txt", Text("fine")));
+    const std::string path = Write(archive);
+    fs::path target = fs::path(out) / "inner";
+    HostRun run = RunHost({"extract", path, "-C", target.string()});
+    EXPECT_EQ(run.status, 2) << Said(run);
+    EXPECT_NE(run.err.find("points outside the target directory"), std::string::npos) << Said(run);
+    EXPECT_EQ(ReadWholeFile((target / "fine.txt").string()), "fine");
+    for (const auto& item : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_EQ(item.path().filename().string().find("evil"), std::string::npos) << item.path();
+}
+
+TEST_F(HostExtract, TheArchiveBeingReadIsNeverReplaced) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("a.ace", Text("not the archive")));
+    const std::string path = Write(archive);
+    const std::string before = ReadWholeFile(path);
+    HostRun run = RunHost({"extract", path, "--overwrite", "all"}, dir.Path().string());
+    EXPECT_EQ(run.status, 1) << Said(run);
+    EXPECT_NE(run.err.find("is the archive being read"), std::string::npos) << Said(run);
+    EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+class HostVolumes : public HostExtract {
+protected:
+    // A set of three volumes with one entry across all of them.
+    std::vector<std::string> WriteSet() {
+        Archive archive;
+        archive.volumeDataLimit = 4000;
+        archive.entries.push_back(acewrite::StoredFile("small.txt", Text("small")));
+        archive.entries.push_back(acewrite::StoredFile("spans.bin", Varied(9000, 3)));
+        return acewrite::WriteArchive(dir.File("set.ace"), archive);
+    }
+};
+
+TEST_F(HostVolumes, FollowsTheSetWhereverTheVolumesAre) {
+    std::vector<std::string> volumes = WriteSet();
+    ASSERT_EQ(volumes.size(), 3u);
+    HostRun run = RunHost({"extract", volumes[0], "-C", out});
+    ASSERT_EQ(run.status, 0) << Said(run);
+    EXPECT_EQ(Read("spans.bin"), AsText(Varied(9000, 3)));
+
+    // The later volumes elsewhere: --volumes names the place.
+    fs::path elsewhere = fs::path(dir.File("elsewhere"));
+    fs::create_directories(elsewhere);
+    for (size_t i = 1; i < volumes.size(); ++i)
+        fs::rename(volumes[i], elsewhere / fs::path(volumes[i]).filename());
+    fs::remove_all(out);
+    run = RunHost({"extract", volumes[0], "-C", out, "--volumes", elsewhere.string()});
+    ASSERT_EQ(run.status, 0) << Said(run);
+    EXPECT_EQ(Read("spans.bin"), AsText(Varied(9000, 3)));
+}
+
+TEST_F(HostVolumes, FindsAVolumeWhoseExtensionChangedCase) {
+    std::vector<std::string> volumes = WriteSet();
+    std::string lower = volumes[1].substr(0, volumes[1].size() - 3) + "c00";
+    fs::rename(volumes[1], lower);
+    HostRun run = RunHost({"test", volumes[0]});
+    EXPECT_EQ(run.status, 0) << Said(run);
+}
+
+TEST_F(HostVolumes, AMissingVolumeIsDeclinedWithoutATerminal) {
+    std::vector<std::string> volumes = WriteSet();
+    fs::remove(volumes[2]);
+    HostRun run = RunHost({"test", volumes[0]});
+    EXPECT_EQ(run.status, 2) << Said(run);
+    EXPECT_NE(run.err.find("not found; the entry continued there is incomplete"), std::string::npos) << Said(run);
+    EXPECT_NE(run.err.find("CRC mismatch in spans.bin"), std::string::npos) << Said(run);
+}
+
+TEST_F(HostExtract, JsonReportsEntriesAndMessages) {
+    Archive archive = Sample();
+    archive.entries[2].crc32 = 1;
+    HostRun run = RunHost({"test", "--json", Write(archive)});
+    EXPECT_EQ(run.status, 2) << Said(run);
+    for (const char* part : {"\"command\":\"test\"", "\"name\":\"docs\\\\guide.txt\",\"bytes\":20000,\"status\":\"ok\"",
+                             "\"name\":\"readme.txt\",\"bytes\":8,\"status\":\"failed\"",
+                             "\"level\":\"error\",\"code\":0", "\"errors\":1", "\"status\":2}"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+}
+
+TEST_F(HostExtract, SolidArchivesExtractWhole) {
+    Archive archive;
+    archive.header.flags = acewrite::kArchiveSolid;
+    for (int i = 0; i < 5; ++i)
+        archive.entries.push_back(acewrite::CompressedFile("part" + std::to_string(i) + ".txt", Varied(30000, 7)));
+    const std::string path = Write(archive);
+    HostRun run = RunHost({"extract", path, "-C", out, "part4.txt"});
+    ASSERT_EQ(run.status, 0) << Said(run);
+    EXPECT_EQ(Read("part4.txt"), AsText(Varied(30000, 7)));
+    EXPECT_FALSE(Exists("part3.txt"));
+    EXPECT_NE(run.out.find("Extracted 1 entry, 30000 bytes."), std::string::npos) << run.out;
+}
+
+} // namespace
