@@ -68,6 +68,18 @@ struct CaseLabel {
 };
 
 class ExtractTest : public ::testing::Test {
+public:
+    static acewrite::Archive Plain(std::vector<acewrite::Entry> entries) {
+        acewrite::Archive archive;
+        archive.entries = std::move(entries);
+        return archive;
+    }
+    static acewrite::Archive Solid(std::vector<acewrite::Entry> entries) {
+        acewrite::Archive archive = Plain(std::move(entries));
+        archive.header.flags |= acewrite::kArchiveSolid;
+        return archive;
+    }
+
 protected:
     ExtractTest() : out_(root_.Path() / "out"), saved_(fs::current_path()) {
         fs::create_directory(out_);
@@ -82,17 +94,6 @@ protected:
     // Writes the archive into root and returns the path of its first volume.
     std::string Write(const acewrite::Archive& archive, const std::string& name = "test.ace") {
         return WriteArchiveFile(root_, name, archive);
-    }
-
-    static acewrite::Archive Plain(std::vector<acewrite::Entry> entries) {
-        acewrite::Archive archive;
-        archive.entries = std::move(entries);
-        return archive;
-    }
-    static acewrite::Archive Solid(std::vector<acewrite::Entry> entries) {
-        acewrite::Archive archive = Plain(std::move(entries));
-        archive.header.flags |= acewrite::kArchiveSolid;
-        return archive;
     }
 
     // Runs Extract on the archive at path; items become the request's items.
