@@ -83,9 +83,9 @@ TEST_F(ListItemTest, EveryFieldOfBothRecords) {
     EXPECT_STREQ("dir\\sub\\file.txt", item.itemName);
     for (size_t i = sizeof "dir\\sub\\file.txt"; i < ACE_ITEM_NAME_SIZE; ++i)
         ASSERT_EQ(kHostFill, static_cast<uint8_t>(item.itemName[i])) << i;
-    EXPECT_EQ(0x89ABCDEFu, item.itemSize);
-    EXPECT_EQ(300u, item.itemPackedSize);
-    EXPECT_EQ(0x21u, item.itemAttributes);
+    EXPECT_EQ(0x89ABCDEFu, +item.itemSize);
+    EXPECT_EQ(300u, +item.itemPackedSize);
+    EXPECT_EQ(0x21u, +item.itemAttributes);
     EXPECT_EQ(ExpectedFileTime(2021, 3, 4, 5, 6, 8), ItemTime(item));
     for (uint8_t byte : item.hostArea1108) EXPECT_EQ(kHostFill, byte);
     for (uint8_t byte : item.hostArea1116) EXPECT_EQ(kHostFill, byte);
@@ -94,11 +94,11 @@ TEST_F(ListItemTest, EveryFieldOfBothRecords) {
     EXPECT_STREQ("Unix", details.hostName);
     for (size_t i = sizeof "Unix"; i < sizeof details.hostName; ++i)
         ASSERT_EQ(kHostFill, static_cast<uint8_t>(details.hostName[i])) << i;
-    EXPECT_EQ(1, details.encrypted);
-    EXPECT_EQ(1024, details.constant1024);
-    EXPECT_EQ(512, details.versionNeeded);
-    EXPECT_EQ(0, details.continuedFromPrevious);
-    EXPECT_EQ(0, details.continuesInNext);
+    EXPECT_EQ(1, +details.encrypted);
+    EXPECT_EQ(1024, +details.constant1024);
+    EXPECT_EQ(512, +details.versionNeeded);
+    EXPECT_EQ(0, +details.continuedFromPrevious);
+    EXPECT_EQ(0, +details.continuesInNext);
     EXPECT_TRUE(host.Reports().empty());
 }
 
@@ -119,9 +119,9 @@ TEST_P(ItemFlags, ComeFromTheFileHeader) {
     entry.exactFlags = GetParam().flags;
     archive.entries.push_back(entry);
     ASSERT_EQ(1, OpenAndReadFirst(archive));
-    EXPECT_EQ(GetParam().encrypted, details.encrypted);
-    EXPECT_EQ(GetParam().continuedFromPrevious, details.continuedFromPrevious);
-    EXPECT_EQ(GetParam().continuesInNext, details.continuesInNext);
+    EXPECT_EQ(GetParam().encrypted, +details.encrypted);
+    EXPECT_EQ(GetParam().continuedFromPrevious, +details.continuedFromPrevious);
+    EXPECT_EQ(GetParam().continuesInNext, +details.continuesInNext);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ItemFlags,
@@ -142,10 +142,10 @@ TEST_P(VersionNeeded, MajorInBitsEightAndUpMinorBelow) {
     archive.entries.push_back(acewrite::StoredFile("a", {}));
     archive.entries.push_back(acewrite::StoredFile("b", {}));
     ASSERT_EQ(1, OpenAndReadFirst(archive));
-    EXPECT_EQ(GetParam().versionNeeded, details.versionNeeded);
+    EXPECT_EQ(GetParam().versionNeeded, +details.versionNeeded);
     // A property of the archive: every item carries it.
     ASSERT_EQ(1, ReadNext());
-    EXPECT_EQ(GetParam().versionNeeded, details.versionNeeded);
+    EXPECT_EQ(GetParam().versionNeeded, +details.versionNeeded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionNeeded,
@@ -166,7 +166,7 @@ TEST_F(ListItemTest, HostNames) {
         } else {
             // Left as the host filled it, while the other fields are written.
             for (char ch : details.hostName) ASSERT_EQ(kHostFill, static_cast<uint8_t>(ch)) << hostOs;
-            EXPECT_EQ(1024, details.constant1024);
+            EXPECT_EQ(1024, +details.constant1024);
             EXPECT_STREQ("a", item.itemName);
         }
         ArchiveInfo info;
@@ -274,9 +274,9 @@ TEST_F(ListItemTest, EntriesInOrderPassingOtherBlocks) {
     const std::string path = WriteArchiveFile(dir, "a.ace", archive);
     const Listing listing = ListArchive(path);
     ASSERT_EQ((std::vector<std::string>{"dir", "dir\\empty", "dir\\data"}), ItemNames(listing));
-    EXPECT_EQ(0x10u, listing.items[0].itemAttributes);
-    EXPECT_EQ(0u, listing.items[1].itemSize);
-    EXPECT_EQ(5000u, listing.items[2].itemPackedSize);
+    EXPECT_EQ(0x10u, +listing.items[0].itemAttributes);
+    EXPECT_EQ(0u, +listing.items[1].itemSize);
+    EXPECT_EQ(5000u, +listing.items[2].itemPackedSize);
     EXPECT_TRUE(host.Reports().empty());
     ASSERT_EQ(1, OpenAndReadFirst(archive));
 }
@@ -294,23 +294,23 @@ TEST_F(ListItemTest, MultiVolumeListsTheFirstVolume) {
 
     const Listing listing = ListArchive(volumes[0]);
     EXPECT_EQ(2, listing.openResult);
-    EXPECT_EQ(1, listing.info.multiVolume);
+    EXPECT_EQ(1, +listing.info.multiVolume);
     ASSERT_EQ((std::vector<std::string>{"first", "split"}), ItemNames(listing));
-    EXPECT_EQ(300u, listing.items[1].itemPackedSize);
-    EXPECT_EQ(1000u, listing.items[1].itemSize);
-    EXPECT_EQ(0, listing.details[1].continuedFromPrevious);
-    EXPECT_EQ(1, listing.details[1].continuesInNext);
+    EXPECT_EQ(300u, +listing.items[1].itemPackedSize);
+    EXPECT_EQ(1000u, +listing.items[1].itemSize);
+    EXPECT_EQ(0, +listing.details[1].continuedFromPrevious);
+    EXPECT_EQ(1, +listing.details[1].continuesInNext);
 
     const Listing middle = ListArchive(volumes[1]);
     ASSERT_EQ((std::vector<std::string>{"split"}), ItemNames(middle));
-    EXPECT_EQ(400u, middle.items[0].itemPackedSize);
-    EXPECT_EQ(1, middle.details[0].continuedFromPrevious);
-    EXPECT_EQ(1, middle.details[0].continuesInNext);
+    EXPECT_EQ(400u, +middle.items[0].itemPackedSize);
+    EXPECT_EQ(1, +middle.details[0].continuedFromPrevious);
+    EXPECT_EQ(1, +middle.details[0].continuesInNext);
 
     const Listing last = ListArchive(volumes[2]);
     ASSERT_EQ((std::vector<std::string>{"split", "later"}), ItemNames(last));
-    EXPECT_EQ(1, last.details[0].continuedFromPrevious);
-    EXPECT_EQ(0, last.details[0].continuesInNext);
+    EXPECT_EQ(1, +last.details[0].continuedFromPrevious);
+    EXPECT_EQ(0, +last.details[0].continuesInNext);
     EXPECT_TRUE(host.Calls("RequestNextVolume").empty());
     ASSERT_EQ(1, OpenAndReadFirst(archive));
 }
@@ -326,8 +326,8 @@ TEST_F(ListItemTest, ThousandEntries) {
     ASSERT_EQ(1000u, listing.items.size());
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ("dir\\file" + std::to_string(i), listing.items[i].itemName);
-        ASSERT_EQ(static_cast<uint32_t>(i % 37), listing.items[i].itemSize);
-        ASSERT_EQ(static_cast<uint32_t>(i), listing.items[i].itemAttributes);
+        ASSERT_EQ(static_cast<uint32_t>(i % 37), +listing.items[i].itemSize);
+        ASSERT_EQ(static_cast<uint32_t>(i), +listing.items[i].itemAttributes);
     }
     EXPECT_TRUE(host.Reports().empty());
     ASSERT_EQ(1, OpenAndReadFirst(archive));

@@ -86,7 +86,7 @@ TEST_F(OpenTest, SfxOffsetComesFromTheHeadScan) {
     std::copy(kSignature.begin(), kSignature.end(), head.begin() + 120);
     const Listing listing = ListArchive(path, head);
     EXPECT_EQ(1, listing.openResult);
-    EXPECT_EQ(43, listing.info.sfxOffset);
+    EXPECT_EQ(43, +listing.info.sfxOffset);
     EXPECT_EQ(2u, listing.items.size());
 }
 
@@ -158,13 +158,13 @@ TEST_P(CloseFlags, DescribeTheArchiveHeader) {
     }
     Close(&info);
     EXPECT_STREQ("ACE", info.formatName);
-    EXPECT_EQ(0, info.sfxOffset);
-    EXPECT_EQ(c.multiVolume, info.multiVolume);
-    EXPECT_EQ(c.hasComment, info.hasComment);
-    EXPECT_EQ(c.hasRecovery, info.hasRecovery);
-    EXPECT_EQ(c.isLocked, info.isLocked);
-    EXPECT_EQ(c.isSolid, info.isSolid);
-    EXPECT_EQ(c.hasAuthenticity, info.hasAuthenticity);
+    EXPECT_EQ(0, +info.sfxOffset);
+    EXPECT_EQ(c.multiVolume, +info.multiVolume);
+    EXPECT_EQ(c.hasComment, +info.hasComment);
+    EXPECT_EQ(c.hasRecovery, +info.hasRecovery);
+    EXPECT_EQ(c.isLocked, +info.isLocked);
+    EXPECT_EQ(c.isSolid, +info.isSolid);
+    EXPECT_EQ(c.hasAuthenticity, +info.hasAuthenticity);
     for (uint8_t byte : info.hostArea4) EXPECT_EQ(0xAB, byte);
     for (uint8_t byte : info.hostArea126) EXPECT_EQ(0xAB, byte);
     EXPECT_TRUE(host.Reports().empty());
@@ -212,7 +212,7 @@ TEST_P(SearchStub, FindsTheRealHeader) {
     EXPECT_EQ(1, listing.openResult);
     EXPECT_EQ(static_cast<int32_t>(c.falseSignatures.empty() || c.falseSignatures[0] < 7 ? c.stubSize
                                                                                           : c.falseSignatures[0] - 7),
-              listing.info.sfxOffset);
+              +listing.info.sfxOffset);
     EXPECT_EQ((std::vector<std::string>{"one.txt", "two.txt"}), ItemNames(listing));
     EXPECT_TRUE(host.Reports().empty());
 }

@@ -213,10 +213,13 @@ TEST_F(ReadHeaderTest, OtherTypeKeepsTheTypedFields) {
 }
 
 // Skip counts are unsigned forward moves: 2^31 and more land past the end.
+// As a signed move, 2^32 - (header length) would land on the header again.
 TEST_F(ReadHeaderTest, LargeSkipCountsMoveForward) {
-    for (uint32_t packedSize : {0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+    acewrite::Entry huge = acewrite::StoredFile("huge", {});
+    const uint32_t headerLength = static_cast<uint32_t>(acewrite::FileHeaderBytes(huge, 0, 0).size());
+    for (uint32_t packedSize : {0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0u - headerLength}) {
         Archive archive;
-        archive.entries.push_back(Named("huge"));
+        archive.entries.push_back(huge);
         archive.entries.back().packedSize = packedSize;
         archive.entries.push_back(Named("after"));
         ASSERT_EQ(1, OpenFile(WriteArchiveFile(dir, "a.ace", archive)));
