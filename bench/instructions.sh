@@ -56,7 +56,7 @@ for figure in "$@"; do
     awk -v f="$figure" -v i="$instructions" -v w="$work" -v u="$unit" \
         'BEGIN { printf "%-12s %8.2f   (%d instructions, %d %s)\n", f, i / w, i, w, u }'
     if [ "$top" -gt 0 ]; then
-        callgrind_annotate "$out" 2>/dev/null | grep -E '^ *[0-9,]+ +\(' | grep -v 'PROGRAM TOTALS' |
+        callgrind_annotate --auto=no "$out" 2>/dev/null | grep -E '^ *[0-9,]+ +\(' | grep -v 'PROGRAM TOTALS' |
             head -n "$top" | sed -e 's/ \[[^]]*\]$//' -e 's/^/    /'
     fi
 done

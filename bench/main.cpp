@@ -121,11 +121,11 @@ class Table {
 public:
     void Add(Row row) { rows_.push_back(std::move(row)); }
     void Print() const {
-        std::printf("%-42s %-20s %-44s %7s  %s\n", "figure", "result", "goal", "ratio", "met");
+        std::printf("%-46s %-20s %-44s %7s  %s\n", "figure", "result", "goal", "ratio", "met");
         for (const Row& row : rows_) {
             std::string ratio = std::isnan(row.ratio) ? "" : Format("%.2f", row.ratio);
             const char* met = row.met < 0 ? "" : row.met ? "yes" : "NO";
-            std::printf("%-42s %-20s %-44s %7s  %s\n", row.figure.c_str(), row.result.c_str(), row.goal.c_str(),
+            std::printf("%-46s %-20s %-44s %7s  %s\n", row.figure.c_str(), row.result.c_str(), row.goal.c_str(),
                         ratio.c_str(), met);
         }
     }
@@ -353,9 +353,9 @@ int main(int argc, char** argv) {
         table.Add({"  memory requests while listing", listing.ok ? requests : "FAILED", "0 (none per entry)", NAN,
                    listing.ok ? listingRequests == 0 : 0});
     }
+    // What acehost needs before any entry: the program, its libraries, the plug-in.
+    const ProcessRun baseline = processes ? RunProcess({options.acehost, "list", cache.tiny}) : ProcessRun{};
     if (processes) {
-        // What acehost needs before any entry: the program, its libraries, the plug-in.
-        ProcessRun baseline = RunProcess({options.acehost, "list", cache.tiny});
         table.Add({"acehost list of a one-entry archive", baseline.peakKiB > 0 ? Kib(baseline.peakKiB) : "unknown",
                    "reference (the process alone)"});
     }
@@ -364,7 +364,9 @@ int main(int argc, char** argv) {
         if (!timings.count(figure)) return;
         table.Add(AtLeast(label, timings[figure], Format(">= %.2f x decode", factor), decodeRate, factor));
         long peak = peaks[figure];
-        Row memory{"  peak resident memory", peak > 0 ? Kib(peak) : "not measured", "<= 6.00 MiB (4 MiB + 2 MiB)"};
+        std::string memoryLabel = "  peak resident memory";
+        if (peak > 0 && baseline.peakKiB > 0) memoryLabel += " (+" + Kib(peak - baseline.peakKiB) + " over list)";
+        Row memory{memoryLabel, peak > 0 ? Kib(peak) : "not measured", "<= 6.00 MiB (4 MiB + 2 MiB)"};
         if (peak > 0) {
             memory.ratio = double(peak) / kMemoryGoalKiB;
             memory.met = peak <= kMemoryGoalKiB;
