@@ -85,13 +85,17 @@ void PrintSummary(bool testOnly) {
     uint64_t bytes = whole.bytes;
     std::printf("%s %zu %s, %llu bytes", testOnly ? "Tested" : "Extracted", files, files == 1 ? "entry" : "entries",
                 static_cast<unsigned long long>(bytes));
-    if (g_session.errors == 0 && g_session.warnings == 0 && !Interrupted()) {
-        std::printf(testOnly ? ": all OK.\n" : ".\n");
-        return;
-    }
-    std::printf(": %d %s", g_session.errors, g_session.errors == 1 ? "error" : "errors");
-    if (g_session.warnings > 0) std::printf(", %d %s", g_session.warnings, g_session.warnings == 1 ? "warning" : "warnings");
-    std::printf("%s.\n", Interrupted() ? ", interrupted" : "");
+    std::string problems;
+    auto add = [&](int count, const char* one, const char* many) {
+        if (count == 0) return;
+        problems += problems.empty() ? "; " : ", ";
+        problems += count == 1 ? std::string("1 ") + one : std::to_string(count) + " " + many;
+    };
+    add(g_session.errors, "error", "errors");
+    add(g_session.warnings, "warning", "warnings");
+    if (Interrupted()) problems += problems.empty() ? "; interrupted" : ", interrupted";
+    if (problems.empty()) std::printf(testOnly ? ": all OK.\n" : ".\n");
+    else std::printf("%s.\n", problems.c_str());
 }
 
 } // namespace
@@ -129,7 +133,7 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
     for (size_t i = 0; i < items.size(); ++i)
         if (!g_session.patternUsed[i] && !Interrupted() && !g_session.quit)
             ReportWarning("no entry matches " + DisplayName(g_session.patternsAnsi[i]));
-    if (Interrupted()) ReportFailure("interrupted");
+    if (Interrupted()) ReportInterrupted();
     else if (g_session.quit) ReportWarning("stopped at the user's request");
 
     if (g_session.options.json) PrintJson(testOnly);

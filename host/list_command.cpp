@@ -117,7 +117,7 @@ void PrintTable(const std::vector<ListedEntry>& entries, const ArchiveInfo& info
         summary += ", " + std::to_string(totals.directories) + (totals.directories == 1 ? " directory" : " directories");
     std::printf("       %10llu  %10llu                       %s", static_cast<unsigned long long>(totals.size),
                 static_cast<unsigned long long>(totals.packed), summary.c_str());
-    if (totals.size > 0) std::printf(", packed to %llu%%", static_cast<unsigned long long>(totals.packed * 100 / totals.size));
+    if (totals.size > 0) std::printf(", packed to %.1f%%", 100.0 * static_cast<double>(totals.packed) / static_cast<double>(totals.size));
     std::printf("\n");
 }
 

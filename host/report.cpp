@@ -54,6 +54,8 @@ void ReportWarning(const std::string& text) {
     Emit(false, -1, text);
 }
 
+void ReportInterrupted() { Emit(true, -1, "interrupted"); }
+
 std::string DescribeReport(int32_t code, const char* text) {
     std::string name = text ? DisplayName(text) : std::string();
     switch (code) {

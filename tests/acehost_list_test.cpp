@@ -38,7 +38,7 @@ TEST_F(HostList, TableShowsEveryEntryWithItsFieldsAndASummary) {
     EXPECT_NE(run.out.find(".R..A        1234        1234  2020-06-15 12:30:00  " + Shown("docs\\guide.txt")),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("1247        1247                       2 files, 1 directory"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1247        1247                       2 files, 1 directory, packed to 100.0%"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Host:    Win32, version 2.0 needed to extract"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Flags:   none"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
