@@ -10,7 +10,6 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
-#include <io.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -55,9 +54,15 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// A console, not merely a character device (NUL is one too).
+bool IsConsole(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
 } // namespace
 
-bool IsInteractive() { return _isatty(_fileno(stdin)) && _isatty(_fileno(stdout)); }
+bool IsInteractive() { return IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_OUTPUT_HANDLE); }
 
 int TerminalColumns() {
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -65,8 +70,13 @@ int TerminalColumns() {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+// UTF-8 text, and the escape sequences that redraw the progress line.
 void PrepareConsole() {
-    if (_isatty(_fileno(stdout))) SetConsoleOutputCP(CP_UTF8);
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(output, &mode)) return;
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleMode(output, mode | 0x0004); // ENABLE_VIRTUAL_TERMINAL_PROCESSING
 }
 
 void CatchInterrupt() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }

@@ -183,6 +183,14 @@ TEST_F(HostList, FailuresEndWithStatusTwoAndSayWhy) {
     EXPECT_NE(run.out.find("first.txt"), std::string::npos) << "entries before the damage are listed\n" << run.out;
 }
 
+TEST_F(HostList, LoadsThePluginNamedOnTheCommandLine) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("x.txt", Text("x")));
+    HostRun run = RunHost({"list", "--plugin", BuiltFile(ACE_PLUGIN_FILE), Write(archive)});
+    EXPECT_EQ(run.status, 0) << Said(run);
+    EXPECT_NE(run.out.find("x.txt"), std::string::npos) << run.out;
+}
+
 TEST_F(HostList, HelpDescribesTheCommands) {
     HostRun run = RunHost({"--help"});
     EXPECT_EQ(run.status, 0);

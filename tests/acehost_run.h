@@ -27,9 +27,8 @@ struct HostRun {
     std::string err;
 };
 
-// The built acehost. Under wine a POSIX path of the build tree is a path on drive Z:.
-inline std::string HostProgram() {
-    std::string path = ACE_HOST_FILE;
+// A file of the build tree. Under wine its POSIX path is a path on drive Z:.
+inline std::string BuiltFile(std::string path) {
 #if defined(_WIN32)
     if (!path.empty() && path[0] == '/') {
         path = "Z:" + path;
@@ -39,6 +38,8 @@ inline std::string HostProgram() {
 #endif
     return path;
 }
+
+inline std::string HostProgram() { return BuiltFile(ACE_HOST_FILE); }
 
 inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
