@@ -98,6 +98,7 @@ TEST_F(ExtractFiles, ZeroLengthFile) {
 TEST_F(ExtractFiles, Directories) {
     fs::create_directory(out_ / "old");
     acewrite::Entry old = Directory("old");
+    old.attributes |= 0x01; // read-only: files still go into it
     old.fileTime = DosTime(2000, 1, 1, 0, 0, 0);
     Extract(Write(Plain({old, Directory("new"), Directory("new\\sub"), StoredFile("new\\sub\\f", BytesOf("f")),
                          StoredFile("old\\g", BytesOf("g"))})));
