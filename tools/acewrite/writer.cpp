@@ -99,6 +99,7 @@ Bytes PackEntry(const Entry& entry, std::span<const uint8_t> history) {
         // ring (refused by the reader) are packed for the largest.
         Method1Options options;
         options.dictionaryBits = std::min(10 + (entry.parameters & 15), 22);
+        options.effort = entry.effort;
         return CompressMethod1(history, entry.data, options);
     }
     // Stored, and any other method: the data as it is.

@@ -72,6 +72,7 @@ struct Entry {
     uint8_t method = 0; // 0 stored, 1 compressed (CompressMethod1)
     uint8_t quality = 2;
     uint16_t parameters = 12; // low 4 bits: dictionary exponent - 10
+    int effort = 6;           // method 1: CompressMethod1's effort, 1..9
     uint16_t reserved = 0;
     uint32_t attributes = kAttributeArchive;
     uint32_t fileTime = kDefaultFileTime;
