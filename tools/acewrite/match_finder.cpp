@@ -1,13 +1,23 @@
 #include "acewrite/match_finder.h"
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
 
 namespace acewrite {
 namespace {
 
-constexpr int kHashBits = 20;
-constexpr uint32_t kHashedBytes = 3;
+constexpr int kHashBits = 20;  // chains of positions with equal 4-byte hashes
+constexpr int kHash3Bits = 16; // the latest position of each 3-byte hash
+constexpr uint32_t kChainBytes = 4;
+constexpr uint32_t kShortBytes = 3;
+constexpr uint32_t kShortReach = 8192; // back of the farthest new distance allowing length 3
+
+uint32_t Load(const uint8_t* p, uint32_t count) {
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < count; ++k) v |= uint32_t{p[k]} << (8 * k);
+    return v;
+}
 
 } // namespace
 
@@ -30,30 +40,42 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     return n;
 }
 
+// A buffer smaller than the window needs no more ring than its own size.
 MatchFinder::MatchFinder(const uint8_t* buffer, uint32_t end, uint32_t window)
-    : buffer_(buffer), end_(end), window_(window), head_(size_t{1} << kHashBits, -1), prev_(window, -1) {}
-
-uint32_t MatchFinder::Hash(uint32_t p) const {
-    const uint32_t v = buffer_[p] | uint32_t{buffer_[p + 1]} << 8 | uint32_t{buffer_[p + 2]} << 16;
-    return (v * 2654435761u) >> (32 - kHashBits);
-}
+    : buffer_(buffer), end_(end), window_(window), ringMask_(std::min(window, std::bit_ceil(std::max(end, 1u))) - 1),
+      head_(size_t{1} << kHashBits, -1), head3_(size_t{1} << kHash3Bits, -1), prev_(size_t{ringMask_} + 1, -1) {}
 
 void MatchFinder::InsertUpTo(uint32_t limit) {
-    if (limit + kHashedBytes > end_) limit = end_ >= kHashedBytes ? end_ - kHashedBytes + 1 : 0;
+    limit = std::min(limit, end_ >= kShortBytes ? end_ - kShortBytes + 1 : 0);
     for (; inserted_ < limit; ++inserted_) {
-        const uint32_t h = Hash(inserted_);
-        prev_[inserted_ & (window_ - 1)] = head_[h];
+        const uint8_t* at = buffer_ + inserted_;
+        head3_[(Load(at, kShortBytes) * 2654435761u) >> (32 - kHash3Bits)] = static_cast<int32_t>(inserted_);
+        if (inserted_ + kChainBytes > end_) continue;
+        const uint32_t h = (Load(at, kChainBytes) * 2654435761u) >> (32 - kHashBits);
+        prev_[inserted_ & ringMask_] = head_[h];
         head_[h] = static_cast<int32_t>(inserted_);
     }
 }
 
 int MatchFinder::Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t niceLength, MatchCandidate* out) {
     InsertUpTo(p);
-    if (p + kHashedBytes > end_ || maxLength < kHashedBytes) return 0;
+    if (p + kShortBytes > end_ || maxLength < kShortBytes) return 0;
     int found = 0;
-    uint32_t best = kHashedBytes - 1;
+    uint32_t best = kShortBytes - 1;
     const uint8_t* here = buffer_ + p;
-    int32_t c = head_[Hash(p)];
+    // The nearest 3-byte match first, if it is near enough for a length of
+    // 3 (a new distance of 8192 or more needs 4); the chain finds the longer ones.
+    const int32_t near = head3_[(Load(here, kShortBytes) * 2654435761u) >> (32 - kHash3Bits)];
+    if (near >= 0 && p - static_cast<uint32_t>(near) <= std::min(window_, kShortReach)) {
+        const uint32_t length = MatchLength(here, buffer_ + near, maxLength);
+        if (length > best) {
+            best = length;
+            out[found++] = {length, p - static_cast<uint32_t>(near)};
+            if (length >= niceLength || length == maxLength) return found;
+        }
+    }
+    if (p + kChainBytes > end_) return found;
+    int32_t c = head_[(Load(here, kChainBytes) * 2654435761u) >> (32 - kHashBits)];
     for (int steps = 0; c >= 0 && steps < maxChain; ++steps) {
         const uint32_t back = p - static_cast<uint32_t>(c);
         if (back > window_) break;
@@ -66,7 +88,7 @@ int MatchFinder::Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t nic
                 if (length >= niceLength || length == maxLength || found == kMaxCandidates) break;
             }
         }
-        c = prev_[static_cast<uint32_t>(c) & (window_ - 1)];
+        c = prev_[static_cast<uint32_t>(c) & ringMask_];
     }
     return found;
 }

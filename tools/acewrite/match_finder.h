@@ -1,5 +1,6 @@
 // Hash chains over a buffer: for a position, the earlier positions that
-// start with the same three bytes, nearest first, within a window.
+// start with the same four bytes, nearest first, within a window, and the
+// latest one that starts with the same three.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,8 @@ struct MatchCandidate {
 
 inline constexpr int kMaxCandidates = 32;
 
-// Invariant: every position below inserted is on its hash chain; prev of a
-// position is only followed while it lies within window bytes of the
+// Invariant: every position below inserted_ is on its hash chain; prev of
+// a position is only followed while it lies within window bytes of the
 // position searched, so ring slots overwritten by newer positions are never
 // read.
 class MatchFinder {
@@ -35,13 +36,13 @@ public:
     int Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t niceLength, MatchCandidate* out);
 
 private:
-    uint32_t Hash(uint32_t p) const;
-
     const uint8_t* buffer_;
     uint32_t end_;
     uint32_t window_;
+    uint32_t ringMask_; // prev_ is a ring of this mask + 1 positions, at most the window
     uint32_t inserted_ = 0;
     std::vector<int32_t> head_;
+    std::vector<int32_t> head3_;
     std::vector<int32_t> prev_;
 };
 
