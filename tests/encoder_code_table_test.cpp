@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <queue>
 #include <random>
@@ -15,10 +14,12 @@
 #include "acewrite/prefix_code.h"
 #include "decode/bit_reader.h"
 #include "decode/code_table.h"
+#include "support/decode_fixture.h"
 
 namespace {
 
 using acewrite::BitWriter;
+using EncoderCodeTable = DecodeFixture;
 
 uint32_t BitsRead() { return static_cast<uint32_t>(g_bits.wordIndex) * 32 + static_cast<uint32_t>(g_bits.bitOffset); }
 
@@ -28,11 +29,9 @@ struct Decoded {
     std::vector<uint16_t> lookup;
 };
 
-// Points the decoder's bit reader at the stream and reads one table.
+// Puts the stream into the decoder's bit reader (a call state must be
+// prepared) and reads one table.
 Decoded ReadTable(const std::vector<uint8_t>& stream, int maxSymbol) {
-    static uint32_t words[kBitWords];
-    std::memset(words, 0, sizeof words);
-    g_bits.words = words;
     StartBitsFromMemory(stream.data(), static_cast<uint32_t>(stream.size()));
     Decoded d{false, std::vector<uint8_t>(kMainSymbols), std::vector<uint16_t>(1 << kLookupBits)};
     d.ok = ReadCodeTable(kLookupBits, d.lookup.data(), d.widths.data(), maxSymbol);
@@ -125,7 +124,7 @@ TEST(EncoderCodeWidths, LoneAndAbsentSymbols) {
 
 // Every table comes back from ReadCodeTable as written, taking exactly the
 // bits the writer counted.
-TEST(EncoderCodeTable, RoundTripsThroughReadCodeTable) {
+TEST_F(EncoderCodeTable, RoundTripsThroughReadCodeTable) {
     std::mt19937 rng(11);
     struct Case {
         int maxSymbol;
@@ -175,7 +174,7 @@ TEST(EncoderCodeTable, RoundTripsThroughReadCodeTable) {
 // Symbols written with the codes AssignCodes derives decode to themselves
 // through the lookup ReadCodeTable builds, whatever order of ties the
 // decoder's sort leaves; a lone symbol takes one bit.
-TEST(EncoderCodeTable, AssignedCodesDecode) {
+TEST_F(EncoderCodeTable, AssignedCodesDecode) {
     std::mt19937 rng(5);
     std::vector<std::vector<uint8_t>> tables;
     std::vector<uint8_t> lone(283, 0);
@@ -212,7 +211,7 @@ TEST(EncoderCodeTable, AssignedCodesDecode) {
     }
 }
 
-TEST(EncoderCodeTable, LoneSymbolWiderThanOneHasNoCode) {
+TEST(EncoderCodes, LoneSymbolWiderThanOneHasNoCode) {
     std::vector<uint8_t> widths(283, 0);
     widths[9] = 4;
     acewrite::PrefixCode code;
