@@ -9,7 +9,6 @@
 // fresh call state is the allocator's leftovers from the host's memory.
 #include "decode/bit_reader.h"
 
-#include <bit>
 #include <cstring>
 
 #include "archive/archive_file.h"
@@ -22,21 +21,6 @@ BitReader g_bits;
 
 namespace {
 
-uint32_t Word(int index) {
-    uint32_t word;
-    std::memcpy(&word, g_bits.words + index, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-    return word;
-}
-
-void ComputeWindow() {
-    // A shift by 32 is not defined, so the second word contributes only
-    // when part of the first has been consumed.
-    g_bits.window = Word(g_bits.wordIndex) << g_bits.bitOffset;
-    if (g_bits.bitOffset != 0) g_bits.window |= Word(g_bits.wordIndex + 1) >> (32 - g_bits.bitOffset);
-}
-
 void ResetPosition() {
     g_bits.wordIndex = 0;
     g_bits.bitOffset = 0;
@@ -46,16 +30,6 @@ void ResetPosition() {
 uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(g_bits.words); }
 
 } // namespace
-
-void SkipBits(int n) {
-    // n <= 21 and bitOffset <= 31, so this advances by at most one word and
-    // the test for exactly kRefillWord sees every crossing.
-    int offset = g_bits.bitOffset + n;
-    g_bits.wordIndex = static_cast<int16_t>(g_bits.wordIndex + (offset >> 5));
-    g_bits.bitOffset = static_cast<int16_t>(offset & 31);
-    if (g_bits.wordIndex == kRefillWord) RefillBits();
-    ComputeWindow();
-}
 
 void RefillBits() {
     g_bits.wordIndex = static_cast<int16_t>(g_bits.wordIndex - kRefillWord);

@@ -1,0 +1,223 @@
+// The decoder's fast form against its plain form: the same packed data,
+// valid or damaged, decoded call by call with the same limits, must leave
+// every piece of state the same after every call.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "acewrite/method1.h"
+#include "acewrite/writer.h"
+#include "archive/archive_file.h"
+#include "archive/call_state.h"
+#include "archive/header.h"
+#include "decode/bit_reader.h"
+#include "decode/entry_stream.h"
+#include "decode/lz77.h"
+#include "plugin/call_state.h"
+#include "support/archive_files.h"
+#include "support/lz77_stream.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using acewrite::Bytes;
+
+struct CallRecord {
+    int produced;
+    int blockSymbolsLeft;
+    uint32_t position;
+    int wordIndex;
+    int bitOffset;
+    uint32_t window;
+    uint32_t distances[4];
+    int index;
+    bool errorFlag;
+    Bytes bytes; // what the call put into the ring
+
+    bool operator==(const CallRecord& other) const {
+        return produced == other.produced && blockSymbolsLeft == other.blockSymbolsLeft &&
+               position == other.position && wordIndex == other.wordIndex && bitOffset == other.bitOffset &&
+               window == other.window && std::memcmp(distances, other.distances, sizeof distances) == 0 &&
+               index == other.index && errorFlag == other.errorFlag && bytes == other.bytes;
+    }
+};
+
+// Random limits as ReadCompressed sets them, mostly those of 2048-byte reads.
+std::vector<int> RandomLimits(uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<int> limits(20000);
+    for (int& limit : limits) limit = static_cast<int>(1 + random() % (random() % 4 ? 2000 : kMaxReadCount - kMatchReserve));
+    return limits;
+}
+
+// Decodes the archive's first entry with one form, one call per limit,
+// until total bytes are produced.
+std::vector<CallRecord> DecodeCalls(const std::string& path, bool plain, const std::vector<int>& limits, size_t total) {
+    std::vector<CallRecord> records;
+    EXPECT_TRUE(PrepareCallState());
+    EXPECT_TRUE(StoreArchivePath(path.c_str()));
+    EXPECT_TRUE(OpenArchive(true));
+    while (ReadHeader(true) && g_header.headType != kBlockFile) {
+    }
+    StartEntryData();
+    const Dictionary& ring = g_call.dictionary;
+    for (size_t done = 0, call = 0; done < total && call < limits.size(); ++call) {
+        const uint32_t start = ring.position;
+        g_lz.produced = 0;
+        g_lz.limit = static_cast<int16_t>(limits[call]);
+        plain ? DecodeSymbolsPlain() : DecodeSymbols();
+        CallRecord r{g_lz.produced, g_lz.blockSymbolsLeft, ring.position, g_bits.wordIndex, g_bits.bitOffset,
+                     g_bits.window, {}, g_history.index, g_call.errorFlag, {}};
+        std::memcpy(r.distances, g_history.distances, sizeof r.distances);
+        for (int k = 0; k < g_lz.produced; ++k) r.bytes.push_back(ring.data[(start + static_cast<uint32_t>(k)) & ring.mask]);
+        done += static_cast<size_t>(g_lz.produced);
+        records.push_back(std::move(r));
+    }
+    CloseArchive();
+    ReleaseCallState();
+    return records;
+}
+
+class Lz77Forms : public ::testing::Test {
+protected:
+    void SetUp() override { host.Install(); }
+
+    void ExpectSameForms(const Bytes& packed, size_t total, uint32_t seed, const std::string& what) {
+        ExpectSameForms(packed, total, RandomLimits(seed), what);
+    }
+    void ExpectSameForms(const Bytes& packed, size_t total, const std::vector<int>& limits, const std::string& what) {
+        acewrite::Archive archive;
+        acewrite::Entry entry = acewrite::StoredFile("e", {});
+        entry.method = 1;
+        entry.packed = packed;
+        entry.unpackedSize = static_cast<uint32_t>(total);
+        archive.entries = {entry};
+        const std::string path = WriteArchiveFile(dir, "forms.ace", archive);
+        std::vector<CallRecord> fast = DecodeCalls(path, false, limits, total);
+        std::vector<CallRecord> plain = DecodeCalls(path, true, limits, total);
+        ASSERT_EQ(plain.size(), fast.size()) << what;
+        for (size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(plain[i] == fast[i]) << what << ": call " << i;
+    }
+
+    RecordingHost host;
+    TempDir dir;
+};
+
+Bytes RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+// Text with near and far repeats, so that matches of every kind occur,
+// also across the ring's end (the data is larger than the ring).
+Bytes SampleData(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes;
+    while (bytes.size() < count) {
+        const uint32_t kind = random() % 8;
+        if (kind == 0 || bytes.size() < 1000) {
+            for (int i = 0; i < 20; ++i) bytes.push_back(static_cast<uint8_t>(random()));
+        } else if (kind == 1) {
+            bytes.insert(bytes.end(), 1 + random() % 300, static_cast<uint8_t>(random()));
+        } else {
+            const size_t back = 1 + random() % std::min<size_t>(bytes.size(), kind == 2 ? 8 : 4000000);
+            const size_t length = 2 + random() % 400;
+            for (size_t i = 0; i < length; ++i) bytes.push_back(bytes[bytes.size() - back]);
+        }
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+TEST_F(Lz77Forms, EncoderOutput) {
+    const Bytes data = SampleData(6000000, 1);
+    ExpectSameForms(acewrite::CompressMethod1({}, data), data.size(), 3, "encoder");
+}
+
+TEST_F(Lz77Forms, DamagedEncoderOutput) {
+    const Bytes data = SampleData(300000, 2);
+    const Bytes packed = acewrite::CompressMethod1({}, data);
+    std::mt19937 random(4);
+    for (int round = 0; round < 12; ++round) {
+        Bytes damaged = packed;
+        for (int flips = 0; flips < 1 + round; ++flips) damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+        if (round % 3 == 2) damaged.resize(damaged.size() / 2);
+        ExpectSameForms(damaged, data.size() + 20000, static_cast<uint32_t>(round), "damaged " + std::to_string(round));
+    }
+}
+
+TEST_F(Lz77Forms, RandomBytes) {
+    for (uint32_t seed = 0; seed < 12; ++seed)
+        ExpectSameForms(RandomBytes(500 + seed * 3000, seed), 200000, seed, "random " + std::to_string(seed));
+}
+
+// Hand-built: long matches of every distance class at the ring's end, and
+// overlapping copies of every small distance.
+TEST_F(Lz77Forms, MatchesOfEveryDistance) {
+    Lz77Stream stream;
+    std::mt19937 random(8);
+    size_t total = 0;
+    for (int block = 0; block < 20; ++block) {
+        stream.StartBlock(2000);
+        for (int i = 0; i < 2000; ++i) {
+            if (i % 5 == 0) {
+                stream.Literal(static_cast<uint8_t>(random()));
+                total += 1;
+                continue;
+            }
+            const int lengthSymbol = static_cast<int>(random() % 256);
+            if (i % 5 == 1) {
+                stream.Repeat(static_cast<int>(random() % 4), lengthSymbol);
+                total += static_cast<size_t>(lengthSymbol) + 3;
+            } else {
+                const uint32_t d = i % 5 == 2 ? random() % 16 : random() % (1u << (1 + random() % 22));
+                stream.NewDistance(d, lengthSymbol);
+                total += static_cast<size_t>(lengthSymbol) + LengthBase(d);
+            }
+        }
+    }
+    ExpectSameForms(stream.Finish(), total, 9, "hand-built");
+}
+
+// A call that ends exactly where the consumed bits reach word 1022, and a
+// block header that starts there: the refill belongs to the call's last
+// symbol. Literals of 8 and 9 bits place the boundary on a symbol's end.
+TEST_F(Lz77Forms, RefillExactlyAtTheEndOfACallOrABlock) {
+    std::vector<uint8_t> widths(283, 9);
+    for (int s = 0; s < 128; ++s) widths[static_cast<size_t>(s)] = 8;
+    for (uint64_t boundary : {uint64_t{1022} * 32, uint64_t{2044} * 32}) {
+        Lz77Stream probe;
+        probe.StartBlock(0, widths);
+        Bytes literals;
+        auto put = [&](uint8_t byte) {
+            probe.Literal(byte);
+            literals.push_back(byte);
+        };
+        while (boundary - probe.bits.BitCount() > 100) put('a');
+        while ((boundary - probe.bits.BitCount()) % 8 != 0) put(0xC0); // 9 bits
+        while (probe.bits.BitCount() < boundary) put('b');
+        ASSERT_EQ(boundary, probe.bits.BitCount());
+        const int n = static_cast<int>(literals.size());
+        for (bool blockEnds : {false, true}) {
+            // The count field has the same width whatever it says, so the
+            // boundary stays where it is.
+            Lz77Stream stream;
+            stream.StartBlock(blockEnds ? static_cast<uint32_t>(n) : 0, widths);
+            stream.Literals(literals);
+            if (blockEnds) stream.StartBlock(3);
+            stream.Literals({'x', 'y', 'z'});
+            const Bytes packed = stream.Finish();
+            const std::string what = "boundary " + std::to_string(boundary) + (blockEnds ? " block" : "");
+            ExpectSameForms(packed, literals.size() + 3, std::vector<int>{n, 1, 1, 1}, what);
+            ExpectSameForms(packed, literals.size() + 3, std::vector<int>{n + 3}, what + " in one call");
+        }
+    }
+}
+
+} // namespace
