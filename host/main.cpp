@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     std::memset(&info, 0, sizeof info);
     info.recordSize = sizeof info;
     plugin.prepare(&services, &info);
-    CatchInterrupt();
+    // Test and extract answer Ctrl-C through PollAbort, so that the plug-in
+    // removes a partial file; list and comment may simply end.
+    if (options.command == Command::Test || options.command == Command::Extract) CatchInterrupt();
 
     // Only extraction writes, so only extraction moves; the other commands
     // take -C as well and have no use for it.

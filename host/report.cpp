@@ -9,13 +9,6 @@
 
 namespace acehost {
 
-HostSession g_session;
-
-int ExitStatus() {
-    if (g_session.errors > 0 || Interrupted()) return 2;
-    return g_session.warnings > 0 ? 1 : 0;
-}
-
 namespace {
 
 void Emit(bool error, int32_t code, const std::string& text) {
