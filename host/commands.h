@@ -5,8 +5,8 @@
 
 #include <acereader/plugin.h>
 
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace acehost {
 
@@ -14,15 +14,13 @@ int RunList(const PluginModule& plugin);
 int RunExtract(const PluginModule& plugin, bool testOnly);
 int RunComment(const PluginModule& plugin);
 
-// One listed entry.
-struct ListedEntry {
-    ListItem item;
-    ListItemDetails details;
-};
-
 // The listing a host makes: the file's first bytes (up to 128 KiB, so that
 // an archive behind a self-extractor stub is found), Open, GetListItem
-// until 0, Close. False when the archive was not opened (reported).
-bool ListArchive(const PluginModule& plugin, std::vector<ListedEntry>& entries, ArchiveInfo& info, bool& multiVolume);
+// until 0 (onEntry sees each), Close. False when the archive was not opened
+// (reported, unless planning).
+bool ListArchive(const PluginModule& plugin,
+                 const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info);
+// The command line's patterns select the stored name (all of them when there are none).
+bool SelectedByPatterns(const std::string& ansiName);
 
 } // namespace acehost

@@ -1,7 +1,6 @@
 // acehost test and acehost extract: one Extract call with the patterns as
 // the request's items.
 #include "commands.h"
-#include "pattern.h"
 #include "progress.h"
 #include "report.h"
 #include "session.h"
@@ -20,71 +19,44 @@ constexpr size_t kArchivePathSize = 512;
 // The bar's totals from a listing of the first volume: the entries the
 // plug-in will begin (files; directories too when testing) and their bytes.
 void Plan(const PluginModule& plugin, bool testOnly) {
-    std::vector<ListedEntry> entries;
-    ArchiveInfo info;
-    bool multiVolume = false;
-    g_session.planning = true;
-    bool listed = ListArchive(plugin, entries, info, multiVolume);
-    g_session.planning = false;
-    if (!listed) return;
     uint64_t count = 0, bytes = 0;
-    for (const ListedEntry& e : entries) {
-        bool selected = g_session.patternsAnsi.empty();
-        for (const std::string& pattern : g_session.patternsAnsi) selected |= PatternSelects(pattern, e.item.itemName);
-        if (!selected || e.details.continuedFromPrevious) continue;
-        if (!testOnly && (e.item.itemAttributes & 0x10)) continue;
+    auto onEntry = [&](const ListItem& item, const ListItemDetails& details) {
+        if (!SelectedByPatterns(item.itemName) || details.continuedFromPrevious) return;
+        if (!testOnly && (item.itemAttributes & 0x10)) return;
         ++count;
-        bytes += e.item.itemSize;
-    }
-    PlanProgress(count, bytes);
+        bytes += item.itemSize;
+    };
+    ArchiveInfo info;
+    g_session.planning = true;
+    bool listed = ListArchive(plugin, onEntry, info);
+    g_session.planning = false;
+    if (listed) PlanProgress(count, bytes);
 }
 
-// Entries that came through whole; failed and stopped ones are in the messages.
-struct Whole {
-    size_t entries = 0;
-    uint64_t bytes = 0;
-};
-Whole CountWhole() {
-    Whole whole;
-    for (const EntryOutcome& e : g_session.entries) {
-        if (e.failed || e.stopped) continue;
-        ++whole.entries;
-        whole.bytes += e.bytes;
-    }
-    return whole;
-}
-
-void PrintJson(bool testOnly) {
+// --json: the entries are written as they finish (progress.cpp), between this head and tail.
+void PrintJsonHead(bool testOnly) {
     std::printf("{\"archive\":%s,\"command\":\"%s\",\"entries\":[", JsonString(AnsiToUtf8(g_session.archiveAnsi)).c_str(),
                 testOnly ? "test" : "extract");
-    const char* comma = "";
-    for (const EntryOutcome& e : g_session.entries) {
-        const char* status = e.failed ? "failed" : e.stopped ? "stopped" : "ok";
-        std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", comma, JsonString(AnsiToUtf8(e.name)).c_str(),
-                    static_cast<unsigned long long>(e.bytes), status);
-        if (e.failed) std::printf(",\"problem\":%s", JsonString(e.problem).c_str());
-        std::printf("}");
-        comma = ",";
-    }
+}
+
+void PrintJsonTail() {
     std::printf("],\n\"messages\":[");
-    comma = "";
+    const char* comma = "";
     for (const Message& m : g_session.messages) {
         std::printf("%s\n{\"level\":\"%s\",\"code\":%d,\"text\":%s}", comma, m.error ? "error" : "warning", m.code,
                     JsonString(m.text).c_str());
         comma = ",";
     }
-    Whole whole = CountWhole();
-    std::printf("],\n\"files\":%zu,\"bytes\":%llu,\"errors\":%d,\"warnings\":%d,\"interrupted\":%s,\"status\":%d}\n",
-                whole.entries, static_cast<unsigned long long>(whole.bytes), g_session.errors, g_session.warnings, Interrupted() ? "true" : "false",
-                ExitStatus());
+    std::printf("],\n\"files\":%llu,\"bytes\":%llu,\"errors\":%d,\"warnings\":%d,\"interrupted\":%s,\"status\":%d}\n",
+                static_cast<unsigned long long>(g_session.entriesWhole), static_cast<unsigned long long>(g_session.bytesWhole),
+                g_session.errors, g_session.warnings, Interrupted() ? "true" : "false", ExitStatus());
 }
 
 void PrintSummary(bool testOnly) {
-    Whole whole = CountWhole();
-    size_t files = whole.entries;
-    uint64_t bytes = whole.bytes;
-    std::printf("%s %zu %s, %llu bytes", testOnly ? "Tested" : "Extracted", files, files == 1 ? "entry" : "entries",
-                static_cast<unsigned long long>(bytes));
+    // Entries that came through whole; failed and stopped ones are in the messages.
+    uint64_t files = g_session.entriesWhole;
+    std::printf("%s %llu %s, %llu bytes", testOnly ? "Tested" : "Extracted", static_cast<unsigned long long>(files),
+                files == 1 ? "entry" : "entries", static_cast<unsigned long long>(g_session.bytesWhole));
     std::string problems;
     auto add = [&](int count, const char* one, const char* many) {
         if (count == 0) return;
@@ -126,6 +98,7 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
     request.keepPaths = g_session.options.flat ? 0 : 1;
     request.testOnly = testOnly ? 1 : 0;
     g_session.currentVolume = g_session.archiveAnsi;
+    if (g_session.options.json) PrintJsonHead(testOnly);
     plugin.extract(&request);
     FinishEntry();
     ClearProgressLine();
@@ -136,7 +109,7 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
     if (Interrupted()) ReportInterrupted();
     else if (g_session.quit) ReportWarning("stopped at the user's request");
 
-    if (g_session.options.json) PrintJson(testOnly);
+    if (g_session.options.json) PrintJsonTail();
     else PrintSummary(testOnly);
     return ExitStatus();
 }

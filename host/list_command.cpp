@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace acehost {
 namespace {
@@ -17,8 +18,15 @@ constexpr size_t kHeadLimit = 128 * 1024;
 // The comment is cut to what one header holds (about 2 KiB); this is ample.
 constexpr int32_t kCommentSize = 32 * 1024;
 
-uint64_t ItemTime(const ListItem& item) { return (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow; }
-bool IsDirectory(const ListItem& item) { return (item.itemAttributes & 0x10) != 0; }
+// What the table shows of one entry; the plug-in's records are 1.5 KiB.
+struct Row {
+    std::string name; // ANSI
+    uint32_t size, packed, attributes;
+    uint64_t time; // FILETIME, UTC
+    bool encrypted, continuedFromPrevious, continuesInNext;
+
+    bool IsDirectory() const { return (attributes & 0x10) != 0; }
+};
 
 std::string Attributes(uint32_t attributes) {
     std::string text = ".....";
@@ -32,20 +40,13 @@ std::string Attributes(uint32_t attributes) {
 
 std::string Version(int32_t packed) { return std::to_string(packed >> 8) + "." + std::to_string(packed & 0xFF); }
 
-bool Selected(const std::string& name) {
-    if (g_session.patternsAnsi.empty()) return true;
-    for (const std::string& pattern : g_session.patternsAnsi)
-        if (PatternSelects(pattern, name)) return true;
-    return false;
-}
-
 struct Totals {
     uint64_t files = 0, directories = 0, size = 0, packed = 0;
 };
 
 const char* YesNo(bool value) { return value ? "true" : "false"; }
 
-void PrintJson(const std::vector<ListedEntry>& entries, const ArchiveInfo& info, const std::string& comment,
+void PrintJson(const std::vector<Row>& rows, const ArchiveInfo& info, const std::string& comment,
                const std::string& hostName, const std::string& version, const Totals& totals) {
     std::printf("{\"archive\":%s,\"sfxOffset\":%d,\"solid\":%s,\"multiVolume\":%s,\"hasComment\":%s,"
                 "\"locked\":%s,\"recovery\":%s,\"authenticity\":%s,\"hostSystem\":%s,\"versionNeeded\":%s,",
@@ -55,14 +56,13 @@ void PrintJson(const std::vector<ListedEntry>& entries, const ArchiveInfo& info,
                 version.empty() ? "null" : JsonString(version).c_str());
     std::printf("\"comment\":%s,\"entries\":[", info.hasComment ? JsonString(comment).c_str() : "null");
     const char* comma = "";
-    for (const ListedEntry& e : entries) {
-        std::string time = LocalTimeText(ItemTime(e.item));
+    for (const Row& e : rows) {
+        std::string time = LocalTimeText(e.time);
         std::printf("%s\n{\"name\":%s,\"size\":%u,\"packed\":%u,\"attributes\":%u,\"directory\":%s,\"time\":%s,"
                     "\"encrypted\":%s,\"continuedFromPrevious\":%s,\"continuesInNext\":%s}",
-                    comma, JsonString(AnsiToUtf8(e.item.itemName)).c_str(), e.item.itemSize, e.item.itemPackedSize,
-                    e.item.itemAttributes, YesNo(IsDirectory(e.item)), time.empty() ? "null" : JsonString(time).c_str(),
-                    YesNo(e.details.encrypted), YesNo(e.details.continuedFromPrevious),
-                    YesNo(e.details.continuesInNext));
+                    comma, JsonString(AnsiToUtf8(e.name)).c_str(), e.size, e.packed, e.attributes,
+                    YesNo(e.IsDirectory()), time.empty() ? "null" : JsonString(time).c_str(), YesNo(e.encrypted),
+                    YesNo(e.continuedFromPrevious), YesNo(e.continuesInNext));
         comma = ",";
     }
     std::printf("],\n\"files\":%llu,\"directories\":%llu,\"size\":%llu,\"packed\":%llu,\"errors\":%d}\n",
@@ -71,7 +71,7 @@ void PrintJson(const std::vector<ListedEntry>& entries, const ArchiveInfo& info,
                 g_session.errors);
 }
 
-void PrintTable(const std::vector<ListedEntry>& entries, const ArchiveInfo& info, const std::string& comment,
+void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std::string& comment,
                 const std::string& hostName, const std::string& version, const Totals& totals) {
     std::printf("Archive: %s\n", DisplayName(g_session.archiveAnsi).c_str());
     std::string flags;
@@ -101,15 +101,14 @@ void PrintTable(const std::vector<ListedEntry>& entries, const ArchiveInfo& info
     }
     const char* rule = "-----  ----------  ----------  -------------------  ----\n";
     std::printf("\nAttr         Size      Packed  Modified             Name\n%s", rule);
-    for (const ListedEntry& e : entries) {
-        std::string time = LocalTimeText(ItemTime(e.item));
+    for (const Row& e : rows) {
+        std::string time = LocalTimeText(e.time);
         std::string marks;
-        if (e.details.encrypted) marks += " [encrypted]";
-        if (e.details.continuedFromPrevious) marks += " [continued from the previous volume]";
-        if (e.details.continuesInNext) marks += " [continues in the next volume]";
-        std::printf("%s  %10u  %10u  %-19s  %s%s\n", Attributes(e.item.itemAttributes).c_str(), e.item.itemSize,
-                    e.item.itemPackedSize, time.empty() ? "-" : time.c_str(), DisplayName(e.item.itemName).c_str(),
-                    marks.c_str());
+        if (e.encrypted) marks += " [encrypted]";
+        if (e.continuedFromPrevious) marks += " [continued from the previous volume]";
+        if (e.continuesInNext) marks += " [continues in the next volume]";
+        std::printf("%s  %10u  %10u  %-19s  %s%s\n", Attributes(e.attributes).c_str(), e.size, e.packed,
+                    time.empty() ? "-" : time.c_str(), DisplayName(e.name).c_str(), marks.c_str());
     }
     std::printf("%s", rule);
     std::string summary = std::to_string(totals.files) + (totals.files == 1 ? " file" : " files");
@@ -123,7 +122,15 @@ void PrintTable(const std::vector<ListedEntry>& entries, const ArchiveInfo& info
 
 } // namespace
 
-bool ListArchive(const PluginModule& plugin, std::vector<ListedEntry>& entries, ArchiveInfo& info, bool& multiVolume) {
+bool SelectedByPatterns(const std::string& ansiName) {
+    if (g_session.patternsAnsi.empty()) return true;
+    for (const std::string& pattern : g_session.patternsAnsi)
+        if (PatternSelects(pattern, ansiName)) return true;
+    return false;
+}
+
+bool ListArchive(const PluginModule& plugin,
+                 const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info) {
     std::string head, why;
     if (!ReadFileHead(g_session.options.archive, kHeadLimit, head, why)) {
         if (!g_session.planning) ReportFailure("cannot read " + g_session.options.archive + ": " + why);
@@ -138,12 +145,13 @@ bool ListArchive(const PluginModule& plugin, std::vector<ListedEntry>& entries, 
             ReportFailure(DisplayName(g_session.archiveAnsi) + " is not an ACE archive");
         return false;
     }
-    multiVolume = opened == 2;
+    ListItem item;
+    ListItemDetails details;
     for (;;) {
-        ListedEntry entry;
-        std::memset(&entry, 0, sizeof entry);
-        if (!plugin.getListItem(&entry.item, &entry.details)) break;
-        entries.push_back(entry);
+        std::memset(&item, 0, sizeof item);
+        std::memset(&details, 0, sizeof details);
+        if (!plugin.getListItem(&item, &details)) break;
+        onEntry(item, details);
     }
     std::memset(&info, 0, sizeof info);
     plugin.close(&info);
@@ -151,10 +159,25 @@ bool ListArchive(const PluginModule& plugin, std::vector<ListedEntry>& entries, 
 }
 
 int RunList(const PluginModule& plugin) {
-    std::vector<ListedEntry> all;
+    // The host system and the version are the archive's, repeated in every item.
+    std::string hostName, version;
+    std::vector<Row> rows;
+    Totals totals;
+    auto onEntry = [&](const ListItem& item, const ListItemDetails& details) {
+        if (hostName.empty() && version.empty()) {
+            hostName = Printable(AnsiToUtf8(details.hostName));
+            version = Version(details.versionNeeded);
+        }
+        if (!SelectedByPatterns(item.itemName)) return;
+        rows.push_back({item.itemName, item.itemSize, item.itemPackedSize, item.itemAttributes,
+                        (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow, details.encrypted != 0,
+                        details.continuedFromPrevious != 0, details.continuesInNext != 0});
+        ++(rows.back().IsDirectory() ? totals.directories : totals.files);
+        totals.size += item.itemSize;
+        totals.packed += item.itemPackedSize;
+    };
     ArchiveInfo info;
-    bool multiVolume = false;
-    if (!ListArchive(plugin, all, info, multiVolume)) return ExitStatus();
+    if (!ListArchive(plugin, onEntry, info)) return ExitStatus();
 
     std::string comment;
     if (info.hasComment) {
@@ -163,24 +186,9 @@ int RunList(const PluginModule& plugin) {
         text.resize(length > 0 && length < kCommentSize ? static_cast<size_t>(length) : 0);
         comment = CommentText(text);
     }
-    // The host system and the version are the archive's, repeated in every item.
-    std::string hostName, version;
-    if (!all.empty()) {
-        hostName = Printable(AnsiToUtf8(all.front().details.hostName));
-        version = Version(all.front().details.versionNeeded);
-    }
-    std::vector<ListedEntry> shown;
-    Totals totals;
-    for (const ListedEntry& e : all) {
-        if (!Selected(e.item.itemName)) continue;
-        shown.push_back(e);
-        ++(IsDirectory(e.item) ? totals.directories : totals.files);
-        totals.size += e.item.itemSize;
-        totals.packed += e.item.itemPackedSize;
-    }
-    if (g_session.options.json) PrintJson(shown, info, comment, hostName, version, totals);
-    else PrintTable(shown, info, comment, hostName, version, totals);
-    if (!g_session.patternsAnsi.empty() && shown.empty()) ReportWarning("no entry matches the patterns given");
+    if (g_session.options.json) PrintJson(rows, info, comment, hostName, version, totals);
+    else PrintTable(rows, info, comment, hostName, version, totals);
+    if (!g_session.patternsAnsi.empty() && rows.empty()) ReportWarning("no entry matches the patterns given");
     return ExitStatus();
 }
 

@@ -12,7 +12,7 @@
 namespace acehost {
 namespace {
 
-// The bar's own state; entries and bytes finished live in g_session.entries.
+// The bar's own state; the entry being read and the counts live in g_session.
 struct ProgressLine {
     uint64_t plannedEntries = 0;
     uint64_t plannedBytes = 0;
@@ -47,9 +47,9 @@ void Draw(bool force) {
     auto now = std::chrono::steady_clock::now();
     if (!force && g_line.shown && now - g_line.lastDraw < std::chrono::milliseconds(100)) return;
     g_line.lastDraw = now;
-    const EntryOutcome& entry = g_session.entries.back();
+    const EntryOutcome& entry = g_session.entry;
     uint64_t bytes = g_line.finishedBytes + (g_session.entryOpen ? entry.bytes : 0);
-    uint64_t entries = g_session.entries.size();
+    uint64_t entries = g_session.entriesBegun;
     std::string counts;
     int percent = -1;
     if (g_line.plannedBytes > 0) percent = static_cast<int>(bytes * 100 / g_line.plannedBytes);
@@ -90,26 +90,38 @@ void PlanProgress(uint64_t entries, uint64_t bytes) {
 void StartEntry(int32_t mode, const std::string& ansiName) {
     FinishEntry();
     if (mode != 0 && mode != 1) return; // decoded only for the solid archive's sake: not the user's entry
-    g_session.entries.push_back({ansiName, mode, 0, false, {}});
+    g_session.entry = EntryOutcome{ansiName, mode};
     g_session.entryOpen = true;
+    ++g_session.entriesBegun;
     if (g_session.interactive) Draw(true);
 }
 
 void AdvanceEntry(uint32_t done) {
     if (!g_session.entryOpen) return;
-    g_session.entries.back().bytes = done;
+    g_session.entry.bytes = done;
     if (g_session.interactive) Draw(false);
 }
 
 void FinishEntry() {
     if (!g_session.entryOpen) return;
     g_session.entryOpen = false;
-    EntryOutcome& entry = g_session.entries.back();
+    EntryOutcome& entry = g_session.entry;
     // The plug-in removes an extracted file when the stop came before its end.
     if (Interrupted() || g_session.quit)
         entry.stopped = entry.mode == 0 ? GetFileAttributesA(entry.name.c_str()) == INVALID_FILE_ATTRIBUTES : true;
     g_line.finishedBytes += entry.bytes;
+    if (!entry.failed && !entry.stopped) {
+        ++g_session.entriesWhole;
+        g_session.bytesWhole += entry.bytes;
+    }
     if (g_session.interactive) Draw(true); // the entry's full share, also when the last draw was throttled
+    if (g_session.options.json) {
+        std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", g_session.entriesBegun > 1 ? "," : "",
+                    JsonString(AnsiToUtf8(entry.name)).c_str(), static_cast<unsigned long long>(entry.bytes),
+                    entry.failed ? "failed" : entry.stopped ? "stopped" : "ok");
+        if (entry.failed) std::printf(",\"problem\":%s", JsonString(entry.problem).c_str());
+        std::printf("}");
+    }
     if (g_session.options.json || g_session.interactive) return;
     if (entry.stopped) {
         std::printf("stopped   %s%s\n", DisplayName(entry.name).c_str(), entry.mode == 0 ? " (removed)" : "");

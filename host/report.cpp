@@ -35,9 +35,9 @@ bool LeavesTarget(const std::string& name) {
 
 void ReportFailure(const std::string& text, int32_t code) {
     ++g_session.errors;
-    if (g_session.entryOpen && !g_session.entries.back().failed) {
-        g_session.entries.back().failed = true;
-        g_session.entries.back().problem = text;
+    if (g_session.entryOpen && !g_session.entry.failed) {
+        g_session.entry.failed = true;
+        g_session.entry.problem = text;
     }
     Emit(true, code, text);
 }

@@ -45,8 +45,13 @@ struct HostSession {
     std::string currentVolume;            // the volume being read: the archive, then each next one
     int errors = 0;
     int warnings = 0;
-    std::vector<EntryOutcome> entries; // in the order the plug-in began them
-    bool entryOpen = false;            // entries.back() is still being read
+    // The entry being read, and counts of those done: nothing grows with
+    // the number of entries (with --json each entry is written when done).
+    EntryOutcome entry;
+    bool entryOpen = false;     // entry is still being read
+    uint64_t entriesBegun = 0;  // BeginEntry with mode 0 or 1
+    uint64_t entriesWhole = 0;  // of those, neither failed nor stopped
+    uint64_t bytesWhole = 0;    // their bytes
     std::vector<Message> messages;
     std::vector<bool> patternUsed; // per pattern: it selected an entry
 };
