@@ -140,32 +140,14 @@ TEST_F(PlatformTest, BackslashSeparatesDirectories) {
     EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesA("a\\b") & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-#if !defined(_WIN32)
-// The host's conversions: every ANSI byte survives UTF-8 and back.
-TEST(AnsiUtf8, EveryByteRoundTrips) {
-    for (int byte = 1; byte < 256; ++byte) {
-        char ansi[2] = {static_cast<char>(byte), 0};
-        char utf8[8];
-        char back[4];
-        ASSERT_TRUE(AnsiToUtf8(ansi, utf8, sizeof utf8)) << byte;
-        ASSERT_TRUE(Utf8ToAnsi(utf8, back, sizeof back)) << byte;
-        EXPECT_STREQ(ansi, back) << byte;
-    }
+// A name whose UTF-8 form outgrows every buffer fails like any bad name.
+TEST_F(PlatformTest, OverlongNameFails) {
+    std::string name(3000, '\xE9');
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateForWriting(name.c_str()));
+    EXPECT_FALSE(CreateDirectoryA(name.c_str(), nullptr));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(name.c_str()));
+    EXPECT_TRUE(fs::is_empty("."));
 }
-
-TEST(AnsiUtf8, RefusesWhatHasNoAnsiFormOrDoesNotFit) {
-    char out[8];
-    EXPECT_FALSE(Utf8ToAnsi("\u03B1", out, sizeof out));  // Greek alpha
-    EXPECT_FALSE(Utf8ToAnsi("\xC3", out, sizeof out));    // cut sequence
-    EXPECT_FALSE(Utf8ToAnsi("\xC0\xAF", out, sizeof out)); // overlong '/'
-    EXPECT_FALSE(Utf8ToAnsi("\xED\xA0\x80", out, sizeof out)); // surrogate
-    EXPECT_FALSE(Utf8ToAnsi("12345678", out, sizeof out));
-    EXPECT_TRUE(Utf8ToAnsi("1234567", out, sizeof out));
-    EXPECT_FALSE(AnsiToUtf8("\xE9\xE9\xE9\xE9", out, sizeof out)); // 8 bytes and a terminator
-    EXPECT_TRUE(AnsiToUtf8("\xE9\xE9\xE9", out, sizeof out));
-    EXPECT_STREQ("\u00E9\u00E9\u00E9", out);
-}
-#endif
 
 // --- Reading -----------------------------------------------------------------
 

@@ -80,16 +80,6 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAcce
 // best-fit mapping: box drawing to + - and a broken bar, Greek to Latin).
 BOOL OemToCharA(const char* source, char* destination);
 
-// For a POSIX host, which meets UTF-8 on its command line and terminal
-// while the plug-in speaks ANSI (1252). Both write a terminated string of
-// at most size bytes and return false when it does not fit; Utf8ToAnsi also
-// fails on malformed UTF-8 and on characters 1252 lacks. Every ANSI byte
-// has a UTF-8 form (the five bytes 1252 leaves undefined become the C1
-// controls of the same value), so AnsiToUtf8 then Utf8ToAnsi gives back
-// the original.
-bool AnsiToUtf8(const char* ansi, char* utf8, size_t size);
-bool Utf8ToAnsi(const char* utf8, char* ansi, size_t size);
-
 #endif
 
 // Memory, in both builds: a failed request is an empty result.

@@ -110,8 +110,6 @@ char32_t AnsiToUnicode(uint8_t ansi) {
     return mapped != 0 ? mapped : char32_t{ansi};
 }
 
-int UnicodeToAnsi(char32_t codePoint) { return ExactAnsi(codePoint); }
-
 BOOL OemToCharA(const char* source, char* destination) {
     if (source == nullptr || destination == nullptr) return FALSE;
     for (;; ++source, ++destination) {

@@ -9,6 +9,3 @@
 // same value, as Windows' own conversion does, so every byte survives a
 // round trip.
 char32_t AnsiToUnicode(uint8_t ansi);
-
-// The ANSI byte of a code point, or -1 when 1252 has no such character.
-int UnicodeToAnsi(char32_t codePoint);
