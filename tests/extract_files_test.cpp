@@ -74,6 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"ExactChunk", 0, 4096, 0x20, {2010, 7, 1, 0, 0, 0}}),
     CaseLabel());
 
+// A stored time that is no valid DOS date leaves the time the system gave.
+TEST_F(ExtractFiles, InvalidTimeIsIgnored) {
+    const std::time_t start = std::time(nullptr);
+    acewrite::Entry entry = StoredFile("f", BytesOf("f"));
+    entry.fileTime = 0; // month 0, day 0
+    Extract(Write(Plain({entry})));
+    EXPECT_TRUE(host_.Reports().empty());
+    EXPECT_EQ(Contents("f"), BytesOf("f"));
+    EXPECT_GE(LastWrite(out_ / "f"), start - 60);
+}
+
 // An empty file: created, announced to BeginEntry, no progress; its CRC is
 // that of no data (0xFFFFFFFF), and a different stored value is reported.
 TEST_F(ExtractFiles, ZeroLengthFile) {
