@@ -116,9 +116,11 @@ struct LocalState {
 
     bool Below() const { return produced < limit; }
     int16_t& SymbolsLeft() { return symbolsLeft; }
-    uint32_t Peek(int k) const { return static_cast<uint32_t>(buffer >> (64 - k)); }
+    // The shifts are written so that a 32-bit build knows they stay below
+    // 32 (k <= 21, n <= 21, 32 - count <= 21) and needs no test of the count.
+    uint32_t Peek(int k) const { return static_cast<uint32_t>(buffer >> 32) >> (32 - k); }
     void Skip(int n) {
-        buffer <<= n;
+        buffer <<= (n & 31);
         count -= n;
         untilRefill -= n;
         if (untilRefill <= 0) {
@@ -128,7 +130,7 @@ struct LocalState {
             untilRefill += kRefillWord * 32;
         }
         if (count < 32) {
-            buffer |= uint64_t{LoadWord(words, nextWord++)} << (32 - count);
+            buffer |= uint64_t{LoadWord(words, nextWord++)} << ((32 - count) & 31);
             count += 32;
         }
     }
