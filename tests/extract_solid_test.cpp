@@ -92,6 +92,19 @@ TEST_F(ExtractSolid, EncryptedEntryNotSelectedEndsDecoding) {
     EXPECT_EQ(Output(), (std::vector<std::string>{"first"}));
 }
 
+// A directory has no data: made, it is not decoded; not selected, it goes
+// through the stream like every other entry of a solid archive.
+TEST_F(ExtractSolid, DirectoriesAreDecodedOnlyWhenNotSelected) {
+    const acewrite::Archive archive = Solid({acewrite::Directory("d"), StoredFile("d\\f", BytesOf("f"))});
+    Extract(Write(archive));
+    EXPECT_EQ(Begins(), (std::vector<std::string>{"0 d\\f"}));
+    host_.Clear();
+    SelectOnly({"d\\f"});
+    Extract(Write(archive));
+    EXPECT_EQ(Begins(), (std::vector<std::string>{"2 d", "0 d\\f"}));
+    EXPECT_TRUE(host_.Reports().empty());
+}
+
 // Outside a solid archive an entry that is not selected is not decoded at all.
 TEST_F(ExtractSolid, PlainArchiveSkipsUnselectedEntries) {
     SelectOnly({"e4"});
