@@ -24,12 +24,14 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kMatch = 256; // kMatch + k copies k + 2 bytes
 
 // A packed comment: the declared length, a table in which each of the
-// given symbols has width 4 (up to 16 of them), then the symbols.
-Bytes Stream(uint32_t declared, const std::vector<int>& symbols, int width = 4) {
+// given symbols has width 4 (up to 16 of them; a lone symbol has width 1,
+// as the decoder gives it), then the symbols.
+Bytes Stream(uint32_t declared, const std::vector<int>& symbols) {
     uint8_t widths[kMainSymbols] = {};
-    for (int symbol : symbols) widths[symbol] = static_cast<uint8_t>(width);
+    for (int symbol : symbols) widths[symbol] = 4;
+    if (std::count(widths, widths + kMainSymbols, 4) == 1) std::replace(widths, widths + kMainSymbols, 4, 1);
     acewrite::PrefixCode code;
-    EXPECT_TRUE(acewrite::AssignCodes(widths, kMainSymbols - 1, kLookupBits, code));
+    EXPECT_TRUE(acewrite::CodesOfTable(widths, kMainSymbols - 1, code));
     acewrite::BitWriter out;
     out.Put(declared, 15);
     acewrite::WriteCodeTable(out, widths, kMainSymbols - 1);
@@ -97,6 +99,7 @@ struct StreamCase {
     uint32_t declared;
     std::vector<int> symbols;
     std::string text;
+    friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommentStreams : public CommentDecoder, public ::testing::WithParamInterface<StreamCase> {};
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"MatchAtPositionOne", 4, Literals("a") + std::vector<int>{kMatch + 1}, "aaaa"},
         // At 0 nothing exists to copy: the match writes zeros, the text is empty.
         StreamCase{"MatchAtPositionZero", 4, std::vector<int>{kMatch + 2}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CommentDecoder, FileHeaderViewTakesTheCommentAfterTheName) {
     for (uint8_t headType : {kBlockFile, uint8_t{2}}) {
@@ -212,6 +215,7 @@ TEST_F(CommentDecoder, FailedCodeTableGivesAnEmptyText) {
 struct TextSizeCase {
     int32_t textSize;
     std::string expected;
+    friend void PrintTo(const TextSizeCase& c, std::ostream* os) { *os << "textSize " << c.textSize; }
 };
 
 class CommentTextSize : public CommentDecoder, public ::testing::WithParamInterface<TextSizeCase> {};

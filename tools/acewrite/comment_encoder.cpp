@@ -59,7 +59,7 @@ std::vector<uint8_t> EncodeComment(std::span<const uint8_t> text) {
     uint8_t widths[kMainSymbols];
     LimitedCodeWidths(freqs, kMainSymbols, kLookupBits, widths);
     PrefixCode code;
-    if (!AssignCodes(widths, kMainSymbols - 1, kLookupBits, code)) {
+    if (!CodesOfTable(widths, kMainSymbols - 1, code)) {
         throw std::logic_error("EncodeComment: widths the decoder cannot place");
     }
 
