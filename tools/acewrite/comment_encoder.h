@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace acewrite {
@@ -16,5 +17,8 @@ inline constexpr size_t kMaxCommentText = 32767; // the 15-bit declared length
 // decoder predicts, greedily the longest one it offers; positions 0 and 1,
 // which have no context, are always literals.
 std::vector<uint8_t> EncodeComment(std::span<const uint8_t> text);
+inline std::vector<uint8_t> EncodeComment(std::string_view text) {
+    return EncodeComment(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
 
 } // namespace acewrite
