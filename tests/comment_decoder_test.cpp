@@ -79,7 +79,7 @@ protected:
         tail[offset] = static_cast<uint8_t>(size);
         tail[offset + 1] = static_cast<uint8_t>(size >> 8);
         const size_t room = tailSize - offset - 2;
-        std::memcpy(tail + offset + 2, packed.data(), std::min(room, packed.size()));
+        std::copy_n(packed.begin(), std::min(room, packed.size()), tail + offset + 2);
     }
 
     // ReadComment into a buffer of textSize bytes followed by guard bytes.
@@ -153,8 +153,7 @@ TEST_F(CommentDecoder, DeclaredLengthIsCutToTheCapacity) {
         int32_t capacity;
     };
     for (Case c : {Case{0, 2025}, Case{19, 2006}, Case{255, 1770}}) {
-        Bytes av(c.avSize, 'v');
-        std::memcpy(g_header.archive.tail, av.data(), av.size());
+        std::memset(g_header.archive.tail, 'v', c.avSize);
         PlaceArchiveComment(Stream(3000, Literals("ab") + std::vector<int>(110, kMatch + 26)), c.avSize);
         std::string expected;
         while (expected.size() < static_cast<size_t>(c.capacity) - 1) expected += "ab";
