@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "acewrite/comment_encoder.h"
 #include "acewrite/crc.h"
 #include "acewrite/method1.h"
 
@@ -107,8 +108,10 @@ Bytes PackEntry(const Entry& entry, std::span<const uint8_t> history) {
 }
 
 Bytes ArchiveHeaderBytes(const ArchiveHeader& header, uint8_t volumeIndex, bool multiVolume) {
+    std::optional<Bytes> comment = header.comment;
+    if (!comment && header.commentText) comment = EncodeComment(*header.commentText);
     uint16_t flags = header.flags;
-    if (header.comment) flags |= kArchiveComment;
+    if (comment) flags |= kArchiveComment;
     if (multiVolume) flags |= kArchiveMultiVolume;
     if (header.exactFlags) flags = *header.exactFlags;
     Bytes body;
@@ -125,7 +128,7 @@ Bytes ArchiveHeaderBytes(const ArchiveHeader& header, uint8_t volumeIndex, bool 
     Put32(body, header.reserved3);
     Put8(body, header.avSize ? *header.avSize : static_cast<uint8_t>(header.av.size()));
     PutBytes(body, header.av);
-    if (header.comment) PutComment(body, *header.comment, header.commentSize);
+    if (comment) PutComment(body, *comment, header.commentSize);
     body.resize(body.size() + header.padding, 0);
     return WithPrefix(body, header.overrides);
 }

@@ -43,7 +43,7 @@ struct HeaderOverrides {
 };
 
 struct ArchiveHeader {
-    // Flags as written; kArchiveComment is added when comment is set and
+    // Flags as written; kArchiveComment is added when a comment is set and
     // kArchiveMultiVolume when the archive has more than one volume, unless
     // exactFlags is set.
     uint16_t flags = 0;
@@ -59,6 +59,7 @@ struct ArchiveHeader {
     Bytes av;                       // the AV bytes
     std::optional<uint8_t> avSize;  // default: av.size()
     std::optional<Bytes> comment;   // packed comment bytes, written raw after their size
+    std::optional<std::string> commentText; // packed by EncodeComment, unless comment is given
     std::optional<uint16_t> commentSize;
     size_t padding = 0; // zero bytes at the end of the header (headers longer than 2040)
     HeaderOverrides overrides;
