@@ -30,6 +30,8 @@ inputs:
 options:
   -m, --method N         0 stored (default), 1 compressed
   --dictionary-bits N    dictionary size exponent 10..22 (default 22)
+  -e, --effort N         method 1: 1 (fastest) .. 9 (smallest), default 6;
+                         1-4 match lazily, 5-9 parse optimally
   --solid                a solid archive
   --sfx FILE             put FILE's bytes before the archive
   --volume-size N        split into volumes of at most N packed bytes each
@@ -71,6 +73,7 @@ std::string StoredName(std::string name) {
 struct Settings {
     uint8_t method = 0;
     uint16_t parameters = 12;
+    int effort = 6;
     uint32_t fileTime = acewrite::kDefaultFileTime;
 };
 
@@ -89,6 +92,7 @@ void AddInput(acewrite::Archive& archive, const std::string& name, const fs::pat
     acewrite::Entry entry = acewrite::StoredFile(StoredName(name), ReadAll(path.string()));
     entry.method = settings.method;
     entry.parameters = settings.parameters;
+    entry.effort = settings.effort;
     entry.fileTime = settings.fileTime;
     archive.entries.push_back(entry);
 }
@@ -112,6 +116,10 @@ int Run(int argc, char** argv) {
             const unsigned long bits = Number(value(), 22);
             if (bits < 10) throw std::invalid_argument("--dictionary-bits must be 10..22");
             settings.parameters = static_cast<uint16_t>(bits - 10);
+        } else if (arg == "-e" || arg == "--effort") {
+            const unsigned long effort = Number(value(), 9);
+            if (effort < 1) throw std::invalid_argument("--effort must be 1..9");
+            settings.effort = static_cast<int>(effort);
         } else if (arg == "--solid") {
             archive.header.flags |= acewrite::kArchiveSolid;
         } else if (arg == "--sfx") {

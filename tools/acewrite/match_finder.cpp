@@ -7,7 +7,8 @@
 namespace acewrite {
 namespace {
 
-constexpr int kHashBits = 20;  // chains of positions with equal 4-byte hashes
+constexpr int kMaxHashBits = 20; // chains of positions with equal 4-byte hashes
+constexpr int kMinHashBits = 12;
 constexpr int kHash3Bits = 16; // the latest position of each 3-byte hash
 constexpr uint32_t kChainBytes = 4;
 constexpr uint32_t kShortBytes = 3;
@@ -40,10 +41,12 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     return n;
 }
 
-// A buffer smaller than the window needs no more ring than its own size.
+// A buffer smaller than the window needs no more ring than its own size,
+// and a small buffer no large hash table.
 MatchFinder::MatchFinder(const uint8_t* buffer, uint32_t end, uint32_t window)
     : buffer_(buffer), end_(end), window_(window), ringMask_(std::min(window, std::bit_ceil(std::max(end, 1u))) - 1),
-      head_(size_t{1} << kHashBits, -1), head3_(size_t{1} << kHash3Bits, -1), prev_(size_t{ringMask_} + 1, -1) {}
+      hashBits_(std::clamp(static_cast<int>(std::bit_width(end)), kMinHashBits, kMaxHashBits)),
+      head_(size_t{1} << hashBits_, -1), head3_(size_t{1} << kHash3Bits, -1), prev_(size_t{ringMask_} + 1, -1) {}
 
 void MatchFinder::InsertUpTo(uint32_t limit) {
     limit = std::min(limit, end_ >= kShortBytes ? end_ - kShortBytes + 1 : 0);
@@ -51,7 +54,7 @@ void MatchFinder::InsertUpTo(uint32_t limit) {
         const uint8_t* at = buffer_ + inserted_;
         head3_[(Load(at, kShortBytes) * 2654435761u) >> (32 - kHash3Bits)] = static_cast<int32_t>(inserted_);
         if (inserted_ + kChainBytes > end_) continue;
-        const uint32_t h = (Load(at, kChainBytes) * 2654435761u) >> (32 - kHashBits);
+        const uint32_t h = (Load(at, kChainBytes) * 2654435761u) >> (32 - hashBits_);
         prev_[inserted_ & ringMask_] = head_[h];
         head_[h] = static_cast<int32_t>(inserted_);
     }
@@ -75,7 +78,7 @@ int MatchFinder::Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t nic
         }
     }
     if (p + kChainBytes > end_) return found;
-    int32_t c = head_[(Load(here, kChainBytes) * 2654435761u) >> (32 - kHashBits)];
+    int32_t c = head_[(Load(here, kChainBytes) * 2654435761u) >> (32 - hashBits_)];
     for (int steps = 0; c >= 0 && steps < maxChain; ++steps) {
         const uint32_t back = p - static_cast<uint32_t>(c);
         if (back > window_) break;

@@ -40,6 +40,7 @@ private:
     uint32_t end_;
     uint32_t window_;
     uint32_t ringMask_; // prev_ is a ring of this mask + 1 positions, at most the window
+    int hashBits_;      // head_ has 2^hashBits_ chains
     uint32_t inserted_ = 0;
     std::vector<int32_t> head_;
     std::vector<int32_t> head3_;

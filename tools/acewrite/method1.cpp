@@ -16,7 +16,8 @@ constexpr EffortLevel kEffortLevels[9] = {
     {16, 64, true},  {32, 128, true},  {128, 259, true},  {512, 259, true},
 };
 
-constexpr size_t kTrialBytes = 1u << 20;
+constexpr size_t kTrialBytes = 1u << 18;
+constexpr EffortLevel kTrialLevel = {8, 32, false};
 
 void Parse(EncoderState& state, MatchFinder& finder, const EffortLevel& level, bool firstBlockOnly) {
     if (level.optimal) {
@@ -40,12 +41,12 @@ std::vector<uint8_t> CompressMethod1(std::span<const uint8_t> history, std::span
     if (data.empty()) return {};
     const uint32_t window = 1u << options.dictionaryBits;
     const EffortLevel& level = kEffortLevels[options.effort - 1];
-    // The first block has no block before it to price its symbols: a trial
-    // parse of it gives the model. The trial looks at the start of data
-    // alone, so that it costs little beside a long history.
+    // The first block has no block before it to price its symbols: a quick
+    // lazy parse of the start of data alone gives the model, cheaply even
+    // beside a long history.
     EncoderState trial({}, data.first(std::min<size_t>(data.size(), kTrialBytes)), window, InitialModel());
     MatchFinder trialFinder(trial.Buffer(), trial.End(), window);
-    Parse(trial, trialFinder, level, true);
+    ParseLazy(trial, trialFinder, kTrialLevel, true);
     trial.Finish();
     EncoderState state(history, data, window, trial.Model());
     MatchFinder finder(state.Buffer(), state.End(), window);

@@ -53,8 +53,7 @@ public:
     const uint32_t* Reps() const { return reps_; }
     const CostModel& Model() const { return model_; }
 
-    // Bits of a literal and of a match as the current model prices them.
-    float LiteralCost(uint8_t byte) const { return model_.main[byte]; }
+    // Bits of a match as the current model prices it.
     float MatchCost(const MatchChoice& m) const;
     // The longest match length allowed for the choice's kind at this length limit.
     static uint32_t LongestFor(int age, uint32_t d, uint32_t limit);

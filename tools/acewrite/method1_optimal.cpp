@@ -53,7 +53,9 @@ void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& l
             const uint32_t q = p + i;
             const uint32_t available = state.End() - q;
             const uint8_t* here = buffer + q;
-            relax(i, i + 1, node.price + state.LiteralCost(*here), MatchChoice{});
+            // The model changes only between stretches' emissions, never within the loop.
+            const CostModel& model = state.Model();
+            relax(i, i + 1, node.price + model.main[*here], MatchChoice{});
 
             MatchChoice longest;
             for (int age = 0; age < 4; ++age) {
@@ -61,10 +63,9 @@ void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& l
                 if (d + 1 > q || std::find(node.reps, node.reps + age, d) != node.reps + age) continue;
                 const uint32_t length = MatchLength(here, here - (d + 1), EncoderState::LongestFor(age, d, available));
                 if (length < static_cast<uint32_t>(RepeatBase(age))) continue;
-                for (uint32_t l = static_cast<uint32_t>(RepeatBase(age)); l <= length; ++l) {
-                    const MatchChoice m{l, age, d};
-                    relax(i, i + l, node.price + state.MatchCost(m), m);
-                }
+                const uint32_t base = static_cast<uint32_t>(RepeatBase(age));
+                const float fixed = node.price + model.main[kFirstRepeatSymbol + age];
+                for (uint32_t l = base; l <= length; ++l) relax(i, i + l, fixed + model.length[l - base], {l, age, d});
                 if (length > longest.length) longest = {length, age, d};
             }
             const int count = finder.Find(q, std::min(available, kMaxMatch), level.maxChain, level.niceLength, found);
@@ -73,9 +74,11 @@ void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& l
                 const uint32_t d = found[k].back - 1;
                 const uint32_t top = EncoderState::LongestFor(-1, d, found[k].length);
                 if (!KnownDistance(node.reps, d)) {
-                    for (uint32_t l = std::max<uint32_t>(next, DistanceBase(d)); l <= top; ++l) {
-                        const MatchChoice m{l, -1, d};
-                        relax(i, i + l, node.price + state.MatchCost(m), m);
+                    const uint32_t base = static_cast<uint32_t>(DistanceBase(d));
+                    const int symbol = DistanceSymbol(d);
+                    const float fixed = node.price + model.main[symbol] + static_cast<float>(ExtraBits(symbol));
+                    for (uint32_t l = std::max(next, base); l <= top; ++l) {
+                        relax(i, i + l, fixed + model.length[l - base], {l, -1, d});
                     }
                     if (top > longest.length) longest = {top, -1, d};
                 }

@@ -18,7 +18,8 @@ struct PrefixCode {
 
 // The codes of symbols 0..highestSymbol with the given widths, exactly as
 // the decoder's BuildLookup with the given index bits places them. False
-// when BuildLookup fails (a placed width above bits).
+// when BuildLookup fails (a placed width above bits). Safe to call from
+// several threads at once.
 bool AssignCodes(const uint8_t* widths, int highestSymbol, int bits, PrefixCode& code);
 
 // Writes one symbol's code; throws std::logic_error for a symbol the code
