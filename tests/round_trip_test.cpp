@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "acewrite/method1.h"
 #include "acewrite/writer.h"
 #include "support/archive_files.h"
 #include "support/entry_driver.h"
@@ -64,17 +63,6 @@ Bytes FarRepeats() {
     return bytes;
 }
 
-// Packs the entries of method 1 with the encoder, each on top of the
-// bytes before it in the decoder's ring (all earlier entries when solid).
-void PackMethod1(acewrite::Archive& archive) {
-    Bytes ring;
-    for (acewrite::Entry& entry : archive.entries) {
-        if (!acewrite::IsSolid(archive.header)) ring.clear();
-        if (entry.method == 1) entry.packed = acewrite::CompressMethod1(ring, entry.data);
-        ring.insert(ring.end(), entry.data.begin(), entry.data.end());
-    }
-}
-
 struct DataCase {
     const char* name;
     Bytes data;
@@ -108,7 +96,6 @@ TEST_P(RoundTrip, CompressedEntryDecodesToItsData) {
     const Bytes& data = GetParam().data;
     acewrite::Archive archive;
     archive.entries = {acewrite::CompressedFile("data.bin", data)};
-    PackMethod1(archive);
     const std::string path = WriteArchiveFile(dir, "rt.ace", archive);
     const auto start = std::chrono::steady_clock::now();
     DecodedArchive result = DecodeArchive(path);
@@ -145,7 +132,6 @@ TEST_F(ArchiveRoundTrip, SolidMultiVolumeArchive) {
         acewrite::StoredFile("d.bin", RandomBytes(5000, 5)),
         acewrite::CompressedFile("e.txt", TextBytes(40000, 10)),
     };
-    PackMethod1(archive);
     // (An entry that starts a volume is reached only through a continuation,
     // so the limits are chosen for no entry to end exactly at a volume's end.)
     for (size_t limit : {size_t{0}, size_t{3001}, size_t{4093}, size_t{25013}}) {
@@ -167,12 +153,33 @@ TEST_F(ArchiveRoundTrip, EntriesOfAnArchiveThatIsNotSolid) {
         acewrite::StoredFile("b", RandomBytes(3000, 2)),
         acewrite::CompressedFile("c", TextBytes(50000, 1)), // the same data, packed on its own
     };
-    PackMethod1(archive);
     DecodedArchive result = DecodeArchive(WriteArchiveFile(dir, "plain.ace", archive));
     ASSERT_EQ(3u, result.entries.size());
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(result.entries[i].data == archive.entries[i].data) << i;
         EXPECT_TRUE(result.entries[i].CrcMatches()) << i;
+    }
+}
+
+// The encoder's dictionary sizes and search efforts change which symbols it
+// sends (distances, repeats, lengths); every choice decodes.
+TEST_F(ArchiveRoundTrip, EveryDictionarySizeAndEffort) {
+    Bytes data = TextBytes(120000, 12);
+    Bytes binary = BinaryBytes(60000, 13);
+    data.insert(data.end(), binary.begin(), binary.end());
+    acewrite::Archive archive;
+    for (uint16_t parameters : {0, 3, 8, 12})
+        for (int effort : {1, 6, 9}) {
+            acewrite::Entry entry = acewrite::CompressedFile("p" + std::to_string(parameters) + "e" + std::to_string(effort), data);
+            entry.parameters = parameters;
+            entry.effort = effort;
+            archive.entries.push_back(entry);
+        }
+    DecodedArchive result = DecodeArchive(WriteArchiveFile(dir, "sizes.ace", archive));
+    ASSERT_EQ(archive.entries.size(), result.entries.size());
+    for (const DecodedEntry& entry : result.entries) {
+        EXPECT_TRUE(entry.data == data) << entry.name;
+        EXPECT_TRUE(entry.CrcMatches()) << entry.name;
     }
 }
 
