@@ -90,6 +90,15 @@ uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) {
     return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
 }
 
+// The user allowed replacing name; on Windows a read-only file would still
+// refuse to be replaced, so the attribute goes first.
+int32_t Replace(const std::string& name) {
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return 'Y';
+}
+
 int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t, uint32_t) {
     constexpr int32_t kYes = 'Y';
     std::string name = outputName;
@@ -101,7 +110,7 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t, uint32_t) {
     }
     if (!IsFile(name)) return kYes; // new, or a directory that the plug-in will fail to replace
     switch (g_session.overwrite) {
-    case Overwrite::All: return kYes;
+    case Overwrite::All: return Replace(name);
     case Overwrite::None: ReportWarning(shown + " exists; not overwritten"); return ACE_CONFIRM_NO;
     case Overwrite::Ask: break;
     }
@@ -110,8 +119,8 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t, uint32_t) {
         return ACE_CONFIRM_NO;
     }
     switch (Ask("Overwrite " + shown + "? [y]es/[n]o/[A]ll/[N]one/[q]uit: ", "ynANq")) {
-    case 'y': return kYes;
-    case 'A': g_session.overwrite = Overwrite::All; return kYes;
+    case 'y': return Replace(name);
+    case 'A': g_session.overwrite = Overwrite::All; return Replace(name);
     case 'N': g_session.overwrite = Overwrite::None; [[fallthrough]];
     case 'n': ReportWarning(shown + " not overwritten"); return ACE_CONFIRM_NO;
     default: // q, or no answer: stop the run

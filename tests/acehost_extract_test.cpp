@@ -122,18 +122,25 @@ TEST_F(HostExtract, ExistingFilesFollowTheOverwritePolicy) {
     const std::string archive = Write(Sample());
     struct Case {
         std::vector<std::string> extra;
+        bool readOnly;
         int status;
         bool replaced;
         const char* said;
     };
     const Case cases[] = {
-        {{}, 1, false, "not overwritten (no terminal to ask"},
-        {{"--overwrite", "none"}, 1, false, "exists; not overwritten"},
-        {{"--overwrite=all"}, 0, true, ""},
+        {{}, false, 1, false, "not overwritten (no terminal to ask"},
+        {{"--overwrite", "none"}, false, 1, false, "exists; not overwritten"},
+        {{"--overwrite=all"}, false, 0, true, ""},
+        {{"--overwrite=all"}, true, 0, true, ""}, // allowed to replace it: read-only does not stop that (only
+                                                  // shows when the tests do not run as root)
     };
     for (const Case& c : cases) {
         fs::create_directories(out);
-        std::ofstream(fs::path(out) / "readme.txt") << "old";
+        const fs::path existing = fs::path(out) / "readme.txt";
+        if (fs::exists(existing)) fs::permissions(existing, fs::perms::owner_write, fs::perm_options::add);
+        std::ofstream(existing) << "old";
+        if (c.readOnly) fs::permissions(existing, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                        fs::perm_options::remove);
         std::vector<std::string> args{"extract", archive, "-C", out};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         HostRun run = RunHost(args);
