@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/test_seams.h"
 #include "support/archive_files.h"
 #include "support/listing.h"
 #include "support/recording_host.h"
@@ -265,6 +266,42 @@ TEST_F(OpenTest, OnlyAnArchiveHeader) {
     Close(&info);
     EXPECT_TRUE(host.Reports().empty());
 }
+
+// Without memory for the call state Open gives up quietly, and releases
+// what it obtained (the sanitizer build sees a leak otherwise).
+TEST_F(OpenTest, NoMemoryForTheCallState) {
+    const std::string path = WriteArchiveFile(dir, "a.ace", TwoFiles());
+    const Bytes head = HeadBytes(path);
+    for (int64_t succeed : {0, 2, 4, 5}) {
+        g_allocationFaults.succeedFirst = succeed;
+        EXPECT_EQ(0, OpenWithHead(path, head)) << succeed;
+        g_allocationFaults = AllocationFaults{};
+    }
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(2u, ListArchive(path).items.size());
+}
+
+#if !defined(_WIN32)
+// A failed read is no damage: the search finds nothing, the listing ends,
+// and nothing is reported.
+TEST_F(OpenTest, ReadFailures) {
+    const std::string path = WriteArchiveFile(dir, "a.ace", TwoFiles());
+    const Bytes head = HeadBytes(path);
+    g_readFaults.callsBeforeFailure = 0;
+    EXPECT_EQ(0, OpenWithHead(path, head));
+    g_readFaults = ReadFaults{};
+
+    ASSERT_EQ(1, OpenWithHead(path, head));
+    g_readFaults.callsBeforeFailure = 0;
+    ListItem item;
+    ListItemDetails details;
+    EXPECT_EQ(0, GetListItem(&item, &details));
+    g_readFaults = ReadFaults{};
+    ArchiveInfo info;
+    Close(&info);
+    EXPECT_TRUE(host.calls.empty());
+}
+#endif
 
 // Open and Close repeated: every Open prepares and every Close releases the
 // call state and the file, so nothing is left over for the next archive.

@@ -8,6 +8,7 @@
 #include "archive/archive_file.h"
 #include "archive/call_state.h"
 #include "archive/header.h"
+#include "platform/test_seams.h"
 #include "plugin/call_state.h"
 #include "support/archive_files.h"
 #include "support/recording_host.h"
@@ -251,6 +252,33 @@ TEST_F(ReadPackedTest, TruncatedVolumeComesUpShort) {
     EXPECT_EQ(Bytes(data.begin() + 400, data.end()), Bytes(buffer.begin() + 400, buffer.end()));
     EXPECT_TRUE(host.Reports().empty());
 }
+
+// What an entry's reader leaves unread, the next header read moves over.
+TEST_F(ReadPackedTest, AbandonedEntryIsSkippedExactly) {
+    OpenSet(SplitSet({}));
+    Bytes buffer(300);
+    ASSERT_EQ(300u, ReadPacked(buffer.data(), 300));
+    EXPECT_EQ(700u, g_call.packedLeft);
+    ASSERT_TRUE(ReadHeader(true));
+    EXPECT_STREQ("later", HeaderName());
+}
+
+#if !defined(_WIN32)
+// A failed read of the chunk that uses up this volume's part: code 6 and
+// errorFlag, the switch is still made, and then the loop ends.
+TEST_F(ReadPackedTest, ReadFailureStillSwitchesThenStops) {
+    OpenSet(SplitSet({400}));
+    g_readFaults.callsBeforeFailure = 0;
+    Bytes buffer(1000);
+    EXPECT_EQ(0u, ReadPacked(buffer.data(), 1000));
+    g_readFaults = ReadFaults{};
+    EXPECT_EQ(std::vector<int32_t>{ACE_READ_FAILED}, host.Reports());
+    EXPECT_EQ(1u, Requests().size());
+    EXPECT_TRUE(g_call.errorFlag);
+    EXPECT_EQ(600u, g_call.packedLeft);
+    EXPECT_EQ(0u, ReadPacked(buffer.data(), 1000));
+}
+#endif
 
 TEST_F(ReadPackedTest, NothingWhileTheErrorFlagIsSet) {
     OpenSet(SplitSet({}));
