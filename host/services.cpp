@@ -99,7 +99,15 @@ int32_t Replace(const std::string& name) {
     return 'Y';
 }
 
-int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t, uint32_t) {
+// An MS-DOS date (high 16 bits) and time as "YYYY-MM-DD HH:MM".
+std::string DosTimeText(uint32_t dosTime) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", (dosTime >> 25) + 1980, (dosTime >> 21) & 15,
+                  (dosTime >> 16) & 31, (dosTime >> 11) & 31, (dosTime >> 5) & 63);
+    return text;
+}
+
+int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t dosTime) {
     constexpr int32_t kYes = 'Y';
     std::string name = outputName;
     std::string shown = DisplayName(name);
@@ -118,7 +126,9 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t, uint32_t) {
         ReportWarning(shown + " exists; not overwritten (no terminal to ask; --overwrite all replaces)");
         return ACE_CONFIRM_NO;
     }
-    switch (Ask("Overwrite " + shown + "? [y]es/[n]o/[A]ll/[N]one/[q]uit: ", "ynANq")) {
+    std::string question = "Overwrite " + shown + " with the archive's " + std::to_string(size) + " bytes of " +
+                           DosTimeText(dosTime) + "? [y]es/[n]o/[A]ll/[N]one/[q]uit: ";
+    switch (Ask(question, "ynANq")) {
     case 'y': return Replace(name);
     case 'A': g_session.overwrite = Overwrite::All; return Replace(name);
     case 'N': g_session.overwrite = Overwrite::None; [[fallthrough]];

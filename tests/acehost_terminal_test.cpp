@@ -144,7 +144,7 @@ TEST_F(HostTerminal, OverwritePromptAnswers) {
         for (const char* name : {"one.txt", "two.txt", "three.txt"}) std::ofstream(out / name) << "old";
         Terminal terminal({"extract", path}, out.string());
         for (const std::string& answer : c.answers) {
-            ASSERT_TRUE(terminal.Expect("? [y]es/[n]o/[A]ll/[N]one/[q]uit: ")) << terminal.output;
+            ASSERT_TRUE(terminal.Expect(" bytes of 2020-06-15 12:30? [y]es/[n]o/[A]ll/[N]one/[q]uit: ")) << terminal.output;
             terminal.Type(answer + "\n");
         }
         EXPECT_EQ(terminal.Wait(), c.status) << c.answers[0] << "\n" << terminal.output;
