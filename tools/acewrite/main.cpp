@@ -35,7 +35,9 @@ options:
   --solid                a solid archive
   --sfx FILE             put FILE's bytes before the archive
   --volume-size N        split into volumes of at most N packed bytes each
-  --comment FILE         FILE's bytes as the archive's packed comment
+  --comment FILE         FILE's text as the archive comment (at most 32767
+                         bytes; what fits the header, about 2000, is shown)
+  --packed-comment FILE  FILE's bytes as the packed comment, written raw
   --av TEXT              authenticity (AV) bytes of the archive header
   --flags N              archive header flags to add (0x1000 authenticity,
                          0x2000 recovery, 0x4000 locked)
@@ -128,6 +130,9 @@ int Run(int argc, char** argv) {
             archive.volumeDataLimit = Number(value(), 0xFFFFFFFFul);
             if (*archive.volumeDataLimit == 0) throw std::invalid_argument("--volume-size must be above 0");
         } else if (arg == "--comment") {
+            const acewrite::Bytes text = ReadAll(value());
+            archive.header.commentText = std::string(text.begin(), text.end());
+        } else if (arg == "--packed-comment") {
             archive.header.comment = ReadAll(value());
         } else if (arg == "--av") {
             const std::string text = value();
