@@ -104,6 +104,7 @@ protected:
 
 TEST_F(EncoderMethod1Test, DataOfEveryKindAtEveryEffort) {
     const std::vector<std::pair<std::string, Bytes>> inputs = {
+        {"empty", Bytes{}},
         {"one byte", Bytes{'q'}},
         {"two bytes", Bytes{7, 7}},
         {"text", Text(300000, 1)},
