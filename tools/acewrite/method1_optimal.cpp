@@ -13,6 +13,7 @@ namespace acewrite {
 namespace {
 
 constexpr uint32_t kStretch = 4096;
+constexpr uint32_t kMissesBeforeSkipping = 256;
 
 struct Node {
     float price;
@@ -31,6 +32,7 @@ void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& l
     MatchCandidate found[kMaxCandidates];
     const uint8_t* buffer = state.Buffer();
     uint32_t p = state.Start();
+    uint32_t misses = 0; // positions in a row without any match
     while (p < state.End() && !(firstBlockOnly && state.BlockWritten())) {
         const uint32_t stretch = std::min(kStretch, state.End() - p);
         for (uint32_t j = 1; j < nodes.size(); ++j) nodes[j].price = std::numeric_limits<float>::infinity();
@@ -68,7 +70,12 @@ void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& l
                 for (uint32_t l = base; l <= length; ++l) relax(i, i + l, fixed + model.length[l - base], {l, age, d});
                 if (length > longest.length) longest = {length, age, d};
             }
-            const int count = finder.Find(q, std::min(available, kMaxMatch), level.maxChain, level.niceLength, found);
+            // In data that has offered nothing for a while (compressed or
+            // random bytes) only every fourth position is searched.
+            const bool search = misses < kMissesBeforeSkipping || (q & 3) == 0;
+            const int count =
+                search ? finder.Find(q, std::min(available, kMaxMatch), level.maxChain, level.niceLength, found) : 0;
+            misses = count > 0 || longest.length > 0 ? 0 : misses + 1;
             uint32_t next = 2; // the shortest length no closer match has priced
             for (int k = 0; k < count; ++k) {
                 const uint32_t d = found[k].back - 1;
