@@ -65,15 +65,16 @@ struct GlobalState {
 // The fast form: the same steps on local copies. The bits come through a
 // 64-bit buffer whose top bits are the window: consuming is a shift, and a
 // word is loaded whenever fewer than 32 bits are left, so the next bits do
-// not wait for a load. The buffer reads at most up to word 1022 before the
-// consumed bits reach it, which is where the plain reader refills; the
-// refill is made at exactly that bit, with the plain reader's RefillBits.
+// not wait for a load. With count bits buffered of the words before
+// nextWord, the consumed bits end at bit 32 * nextWord - count; the buffer
+// reads at most word 1022 before the consumed bits reach it, which is where
+// the plain reader refills, and the refill is made at exactly that bit (when
+// word 1023 is next and at most 32 bits are left), with RefillBits itself.
 struct LocalState {
     const uint32_t* words;
-    uint64_t buffer;  // the next count bits of the stream, first bit highest
-    int count;        // 32..63 between steps
-    int nextWord;     // the word loaded next
-    int untilRefill;  // bits to consume until the refill word is reached
+    uint64_t buffer; // the next count bits of the stream, first bit highest
+    int count;       // 32..63 between steps
+    int nextWord;    // the word loaded next, at most 1023
     uint8_t* data;
     uint32_t mask;
     uint32_t wordCopyEnd; // below this, neither end of a match wraps
@@ -88,10 +89,9 @@ struct LocalState {
         buffer = (uint64_t{LoadWord(words, g_bits.wordIndex)} << 32 | LoadWord(words, g_bits.wordIndex + 1)) << offset;
         count = 64 - offset;
         nextWord = g_bits.wordIndex + 2;
-        untilRefill = (kRefillWord - g_bits.wordIndex) * 32 - offset;
     }
     void StoreBits() const {
-        const int consumed = kRefillWord * 32 - untilRefill;
+        const int consumed = 32 * nextWord - count;
         g_bits.wordIndex = static_cast<int16_t>(consumed >> 5);
         g_bits.bitOffset = static_cast<int16_t>(consumed & 31);
         g_bits.window = static_cast<uint32_t>(buffer >> 32);
@@ -122,16 +122,16 @@ struct LocalState {
     void Skip(int n) {
         buffer <<= (n & 31);
         count -= n;
-        untilRefill -= n;
-        if (untilRefill <= 0) {
-            StoreBits();
-            RefillBits(); // words 1022 and 1023 become 0 and 1
-            nextWord -= kRefillWord;
-            untilRefill += kRefillWord * 32;
-        }
-        if (count < 32) {
-            buffer |= uint64_t{LoadWord(words, nextWord++)} << ((32 - count) & 31);
-            count += 32;
+        if (count <= 32) {
+            if (nextWord == kRefillWord + 1) {
+                StoreBits();
+                RefillBits(); // words 1022 and 1023 become 0 and 1
+                nextWord -= kRefillWord;
+            }
+            if (count < 32) {
+                buffer |= uint64_t{LoadWord(words, nextWord++)} << ((32 - count) & 31);
+                count += 32;
+            }
         }
     }
     uint16_t Decode(const CodeTable&, const uint16_t* entries) {
