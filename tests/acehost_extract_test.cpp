@@ -250,3 +250,51 @@ TEST_F(HostExtract, SolidArchivesExtractWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Each report code the plug-in raises reaches the user as a sentence, with
+// the exit status of an error.
+TEST_F(HostExtract, ReportsBecomeSentences) {
+    auto single = [](acewrite::Entry entry) {
+        Archive archive;
+        archive.entries.push_back(std::move(entry));
+        return archive;
+    };
+    auto encrypted = acewrite::StoredFile("secret.txt", Text("x"));
+    encrypted.flags = acewrite::kFileEncrypted;
+    auto method = acewrite::StoredFile("future.bin", Text("x"));
+    method.method = 7;
+    method.packed = Text("x");
+    auto large = acewrite::StoredFile("large.bin", Text("x"));
+    large.method = 1;
+    large.packed = Text("xxxx");
+    large.parameters = 15; // a dictionary of 2^25 bytes
+    struct Case {
+        Archive archive;
+        const char* said;
+    };
+    const Case cases[] = {
+        {single(encrypted), "secret.txt: the entry is encrypted"},
+        {single(method), "future.bin: unknown compression method"},
+        {single(large), "an entry needs a larger dictionary than the memory available"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        HostRun run = RunHost({"test", Write(c.archive, "r" + std::to_string(i++) + ".ace")});
+        EXPECT_EQ(run.status, 2) << c.said << "\n" << Said(run);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << Said(run);
+    }
+    // A volume cut short in the middle of an entry's data.
+    Archive whole = single(acewrite::StoredFile("cut.bin", Bytes(5000, 'c')));
+    Bytes bytes = acewrite::Build(whole);
+    bytes.resize(bytes.size() - 1000);
+    HostRun run = RunHost({"test", WriteFile(dir, "cut.ace", bytes)});
+    EXPECT_EQ(run.status, 2) << Said(run);
+    EXPECT_NE(run.err.find("CRC mismatch in cut.bin"), std::string::npos) << Said(run);
+    run = RunHost({"test", WriteFile(dir, "text.ace", Text("not an archive at all, but long enough to be searched"))});
+    EXPECT_EQ(run.status, 2) << Said(run);
+    EXPECT_NE(run.err.find("text.ace: no ACE archive header found"), std::string::npos) << Said(run);
+}
+
+} // namespace
