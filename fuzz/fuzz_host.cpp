@@ -1,6 +1,5 @@
 #include "fuzz_host.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -11,6 +10,14 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+#include <process.h>
+static int ProcessId() { return _getpid(); }
+#else
+#include <unistd.h>
+static int ProcessId() { return ::getpid(); }
+#endif
 
 FuzzAnswers g_fuzzAnswers;
 
@@ -107,7 +114,7 @@ void ResetFuzzHost(const FuzzAnswers& answers) {
 
 const std::string& ScratchDir() {
     static const std::string dir = [] {
-        fs::path base = fs::temp_directory_path() / ("acefuzz-" + std::to_string(::getpid()));
+        fs::path base = fs::temp_directory_path() / ("acefuzz-" + std::to_string(ProcessId()));
         fs::remove_all(base);
         fs::create_directories(base / "in");
         fs::create_directories(base / "out");

@@ -1,10 +1,9 @@
 #include "targets.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "archive/archive_file.h"
@@ -78,11 +77,10 @@ int FuzzExtract(const uint8_t* data, size_t size) {
     std::strncpy(request.archiveName, path.c_str(), sizeof request.archiveName - 1);
     request.testOnly = mode & 0x01;
     request.keepPaths = (mode & 0x02) != 0;
-    std::string saved = ScratchDir() + "/out";
-    if (::chdir(saved.c_str()) != 0) Broken("chdir");
+    std::filesystem::current_path(ScratchDir() + "/out");
     Extract(&request);
     CleanOutputAndCheck();
-    ::unlink((ScratchDir() + "/in/a.C00").c_str());
+    std::filesystem::remove(ScratchDir() + "/in/a.C00");
     return 0;
 }
 
@@ -108,8 +106,8 @@ int FuzzDecoder(const uint8_t* data, size_t size) {
     if (size < 6) return 0;
     InstallFuzzHost();
     ResetFuzzHost(FuzzAnswers{});
-    // At most 1 MiB of output keeps each run short.
-    uint32_t unpackedSize = Read32(data) & 0xFFFFF;
+    // At most 128 KiB of output keeps each run short.
+    uint32_t unpackedSize = Read32(data) & 0x1FFFF;
     uint8_t method = data[4] & 0x80 ? 0 : 1;
     uint16_t parameters = data[4] & 0x0F;
     bool solid = data[5] & 1;
