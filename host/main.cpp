@@ -25,6 +25,7 @@ int UsageError(const std::string& error) {
 // The command line's names in the plug-in's code page. The archive and the
 // volume directory become absolute first, since -C changes the current directory.
 bool PrepareNames(const Options& options, std::string& error) {
+    g_session.startDirectory = AbsolutePath(".");
     if (!ArgumentToAnsi(AbsolutePath(options.archive), g_session.archiveAnsi)) {
         error = "the archive's name has characters outside code page 1252, which the plug-in cannot take";
         return false;

@@ -215,7 +215,8 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
             ReportWarning("volume " + shown + " skipped; the entry continued there is incomplete");
             return 0;
         }
-        if (!ArgumentToAnsi(answer, ansi)) {
+        // A relative answer is meant from where acehost started, not from -C.
+        if (!ArgumentToAnsi(AbsolutePath(answer, g_session.startDirectory), ansi)) {
             std::printf("That name cannot be given to the plug-in (characters outside code page 1252).\n");
             continue;
         }

@@ -101,9 +101,11 @@ std::string ExecutableDirectory() {
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
-std::string AbsolutePath(const std::string& path) {
+std::string AbsolutePath(const std::string& path, const std::string& base) {
+    bool absolute = (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() > 1 && path[1] == ':');
+    std::string joined = absolute || base.empty() ? path : base + "\\" + path;
     char full[MAX_PATH * 4];
-    DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    DWORD length = GetFullPathNameA(joined.c_str(), sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full) return path;
     return std::string(full, length);
 }
@@ -228,8 +230,9 @@ std::string ExecutableDirectory() {
     return text.substr(0, text.find_last_of('/') + 1);
 }
 
-std::string AbsolutePath(const std::string& path) {
+std::string AbsolutePath(const std::string& path, const std::string& base) {
     if (!path.empty() && path[0] == '/') return path;
+    if (!base.empty()) return base + "/" + path;
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return path;
     return std::string(cwd) + "/" + path;

@@ -24,8 +24,9 @@ bool ReadLine(std::string& line);
 
 // The directory the executable lies in, with its separator at the end.
 std::string ExecutableDirectory();
-// The absolute form of a path given on the command line (same text form).
-std::string AbsolutePath(const std::string& path);
+// The absolute form of a path given on the command line (same text form),
+// taken from base (an absolute directory) or, without one, from the current directory.
+std::string AbsolutePath(const std::string& path, const std::string& base = {});
 // Makes path and its parents (command-line text form); false on failure.
 bool MakeDirectories(const std::string& path);
 bool ChangeDirectory(const std::string& path);

@@ -171,10 +171,11 @@ TEST_F(HostTerminal, MissingVolumeIsAskedFor) {
     {
         Terminal terminal({"extract", volumes[0], "-C", out.string()}, dir.Path().string());
         ASSERT_TRUE(terminal.Expect("Path of the volume or its directory (Enter skips it): ")) << terminal.output;
-        terminal.Type(dir.File("nowhere") + "\n");
+        terminal.Type("nowhere\n");
         ASSERT_TRUE(terminal.Expect("not found.")) << terminal.output;
         ASSERT_TRUE(terminal.Expect("(Enter skips it): ")) << terminal.output;
-        terminal.Type(elsewhere.string() + "\n"); // the directory will do
+        // The directory will do, named from where acehost started (not from -C).
+        terminal.Type("elsewhere\n");
         EXPECT_EQ(terminal.Wait(), 0) << terminal.output;
         EXPECT_TRUE(Read("spans.bin") == std::string(data.begin(), data.end()));
     }
