@@ -2,6 +2,10 @@
 
 #include "system.h"
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 namespace acehost {
 namespace {
 
@@ -22,7 +26,11 @@ std::string DefaultPluginPath() {
 #if defined(_WIN32)
     return ExecutableDirectory() + "acereader.dll";
 #else
-    return ExecutableDirectory() + "libacereader.so";
+    // Beside acehost in the build tree; an installed acehost takes the way
+    // from its bin directory to the library directory it was installed with.
+    std::string beside = ExecutableDirectory() + "libacereader.so";
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return ExecutableDirectory() + ACEHOST_INSTALLED_PLUGIN;
 #endif
 }
 

@@ -17,7 +17,8 @@ struct PluginModule {
     GetCommentFn getComment = nullptr;
 };
 
-// The plug-in beside the executable: libacereader.so, or acereader.dll on Windows.
+// The plug-in beside the executable: libacereader.so, or acereader.dll on
+// Windows; on POSIX, when there is none beside it, the installed library.
 std::string DefaultPluginPath();
 // Loads the library at path and resolves the seven exports; false with a message otherwise.
 bool LoadPlugin(const std::string& path, PluginModule& plugin, std::string& error);
