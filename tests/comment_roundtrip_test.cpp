@@ -181,10 +181,28 @@ TEST_F(CommentRoundTrip, NoRoomForATerminator) {
     EXPECT_TRUE(host_.Reports().empty());
 }
 
-TEST_F(CommentRoundTrip, MissingArchiveIsReported) {
-    EXPECT_EQ(0, Get(dir_.File("missing.ace"), 8));
-    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(0xAA, buffer_[i]);
-    EXPECT_EQ(std::vector<int32_t>{ACE_OPEN_FAILED}, host_.Reports());
+// An archive that cannot be opened or has no archive header is reported;
+// the host's text is an empty string all the same.
+TEST_F(CommentRoundTrip, UnreadableArchivesGiveAnEmptyText) {
+    struct Case {
+        const char* name;
+        Bytes bytes; // empty: no such file
+        int32_t report;
+    };
+    acewrite::Archive damaged;
+    damaged.header.commentText = "never seen";
+    damaged.header.overrides.damageCrc = true;
+    const Case cases[] = {{"missing.ace", {}, ACE_OPEN_FAILED},
+                          {"plain.txt", AsBytes("no archive in here"), ACE_BAD_ARCHIVE},
+                          {"damaged.ace", acewrite::Build(damaged), ACE_BAD_ARCHIVE}};
+    for (const Case& c : cases) {
+        const std::string path = c.bytes.empty() ? dir_.File(c.name) : WriteFile(dir_, c.name, c.bytes);
+        host_.Clear();
+        EXPECT_EQ(0, Get(path, 8)) << c.name;
+        EXPECT_EQ(0, buffer_[0]) << c.name;
+        for (size_t i = 1; i < 8; ++i) EXPECT_EQ(0xAA, buffer_[i]) << c.name;
+        EXPECT_EQ(std::vector<int32_t>{c.report}, host_.Reports()) << c.name;
+    }
 }
 
 TEST_F(CommentRoundTrip, ArchiveBehindAStub) {

@@ -12,11 +12,14 @@ extern "C" ACE_EXPORT int32_t ACE_CALL GetComment(const char* archiveName, char*
     // A buffer without room for a terminator receives nothing, and the
     // archive is not touched.
     if (textSize < 1) return 0;
+    // The text is emptied before anything can fail, so that a host which
+    // takes text as it stands after a failed call (0) finds a terminated
+    // empty string rather than its buffer's old bytes.
+    text[0] = 0;
     int32_t length = 0;
     // A name too long for the archive path is refused, like a call state
-    // that cannot be had: 0, and text as it was.
+    // that cannot be had.
     if (PrepareCallState() && StoreArchivePath(archiveName) && OpenArchive(true)) {
-        text[0] = 0;
         ReadComment(text, textSize);
         length = static_cast<int32_t>(std::strlen(text));
     }
