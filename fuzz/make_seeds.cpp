@@ -57,10 +57,16 @@ std::vector<std::pair<std::string, Archive>> Archives() {
     add("volumes", volumes);
 
     Archive commented;
-    commented.header.comment = Text(60, 6);
+    Bytes text = Text(400, 6);
+    commented.header.commentText = std::string(text.begin(), text.end()) + "\xC9\xCD\xCD\xBB \xB3 \xC4\xC4";
     commented.header.av = Bytes(19, 'v');
     commented.entries = {acewrite::StoredFile("x", Text(10, 7))};
     add("comment", commented);
+
+    Archive rawComment = commented;
+    rawComment.header.commentText.reset();
+    rawComment.header.comment = Noise(60, 14);
+    add("raw-comment", rawComment);
 
     Archive stub = plain;
     stub.stub = Noise(2048, 8);
