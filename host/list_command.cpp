@@ -87,7 +87,9 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std
     flag(info.hasRecovery, "recovery record");
     flag(info.hasAuthenticity, "authenticity verification");
     std::printf("Flags:   %s\n", flags.empty() ? "none" : flags.c_str());
-    if (!hostName.empty()) std::printf("Host:    %s, version %s needed to extract\n", hostName.c_str(), version.c_str());
+    if (!version.empty())
+        std::printf("Host:    %s, version %s needed to extract\n", hostName.empty() ? "unknown" : hostName.c_str(),
+                    version.c_str());
     if (info.sfxOffset > 0) std::printf("Stub:    the archive starts at byte %d (self-extractor)\n", info.sfxOffset);
     if (info.hasComment && !comment.empty()) {
         std::printf("Comment:\n");

@@ -66,6 +66,28 @@ TEST_F(HostList, DescriptionNamesEachArchiveFlag) {
     }
 }
 
+TEST_F(HostList, HostSystemAndVersionFromTheArchiveHeader) {
+    struct Case {
+        uint8_t hostOs;
+        uint8_t version;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0, 20, "Host:    MS-DOS, version 2.0 needed to extract"},
+        {2, 25, "Host:    Win32, version 2.5 needed to extract"},
+        {12, 10, "Host:    unknown, version 1.0 needed to extract"}, // beyond the table of systems
+    };
+    for (const Case& c : cases) {
+        Archive archive;
+        archive.header.hostOs = c.hostOs;
+        archive.header.versionToExtract = c.version;
+        archive.entries.push_back(acewrite::StoredFile("x", Text("x")));
+        HostRun run = RunHost({"list", Write(archive, "h" + std::to_string(c.hostOs) + ".ace")});
+        EXPECT_EQ(run.status, 0) << Said(run);
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << c.said << "\n" << run.out;
+    }
+}
+
 TEST_F(HostList, FindsTheArchiveBehindASelfExtractorStub) {
     Archive archive;
     archive.stub = Bytes(40 * 1024, 'M');
