@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* target : {"listing", "extract", "comment", "decoder"}) fs::create_directories(dir / target);
+    for (const char* target : {"listing", "extract", "comment", "decoder", "forms"}) fs::create_directories(dir / target);
     for (const auto& [name, archive] : Archives()) {
         std::vector<Bytes> parts = acewrite::BuildVolumes(archive);
         Write(dir / "listing" / name, parts[0]);
@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
         uint32_t size = uint32_t(data.size());
         Write(dir / "decoder" / name,
               Prefixed({uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), 0, 0x0C, 0}, packed));
+        Bytes limits(256, 255);
+        limits[0] = 255;
+        limits.insert(limits.end(), packed.begin(), packed.end());
+        Write(dir / "forms" / name, limits);
     }
     return 0;
 }

@@ -9,7 +9,9 @@
 #include "archive/archive_file.h"
 #include "archive/call_state.h"
 #include "archive/header.h"
+#include "decode/bit_reader.h"
 #include "decode/entry_stream.h"
+#include "decode/lz77.h"
 #include "fuzz_host.h"
 #include "plugin/call_state.h"
 
@@ -104,32 +106,82 @@ int FuzzComment(const uint8_t* data, size_t size) {
     return 0;
 }
 
-int FuzzDecoder(const uint8_t* data, size_t size) {
-    if (size < 6) return 0;
-    InstallFuzzHost();
-    ResetFuzzHost(FuzzAnswers{});
-    // At most 128 KiB of output keeps each run short.
-    uint32_t unpackedSize = Read32(data) & 0x1FFFF;
-    uint8_t method = data[4] & 0x80 ? 0 : 1;
-    uint16_t parameters = data[4] & 0x0F;
-    bool solid = data[5] & 1;
-    std::string path = WriteInput("a.ace", data + 6, size - 6);
+namespace {
+
+// Opens the packed bytes as the archive file and puts a file header for
+// them into the record, as ReadHeader would leave it.
+void OpenRawEntry(const std::string& path, uint32_t packedSize, uint32_t unpackedSize, uint8_t method,
+                  uint16_t parameters, bool solid) {
     if (!PrepareCallState()) Broken("call state");
     g_archiveFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (g_archiveFile == INVALID_HANDLE_VALUE) Broken("open packed data");
     g_solid = solid;
-    // A file header for the packed bytes, as ReadHeader would leave it.
     g_header.headType = kBlockFile;
     g_header.headFlags = kFlagSkipCount;
-    g_header.file.packedSize = static_cast<uint32_t>(size - 6);
+    g_header.file.packedSize = packedSize;
     g_header.file.unpackedSize = unpackedSize;
     g_header.file.method = method;
     g_header.file.parameters = parameters;
     g_header.file.nameLength = 1;
     g_header.file.tail[0] = 'x';
     g_header.file.tail[1] = 0;
-    g_call.packedLeft = static_cast<uint32_t>(size - 6);
+    g_call.packedLeft = packedSize;
+}
+
+void CloseRawEntry() {
+    CloseArchive();
+    ReleaseCallState();
+}
+
+// What one decoding call leaves behind, for comparing the two forms.
+struct FormCall {
+    int produced;
+    int symbolsLeft;
+    uint32_t position;
+    int wordIndex;
+    int bitOffset;
+    uint32_t window;
+    uint32_t distances[4];
+    int index;
+    std::vector<uint8_t> bytes;
+    bool operator==(const FormCall&) const = default;
+};
+
+std::vector<FormCall> DecodeCalls(const std::string& path, uint32_t packedSize, const uint8_t* limits,
+                                   size_t limitCount, bool plain) {
+    OpenRawEntry(path, packedSize, 0xFFFFFFFFu, 1, 12, false);
+    StartEntryData();
+    std::vector<FormCall> calls;
+    const Dictionary& ring = g_call.dictionary;
+    for (size_t call = 0; call < limitCount; ++call) {
+        const uint32_t start = ring.position;
+        g_lz.produced = 0;
+        g_lz.limit = static_cast<int16_t>(1 + limits[call] * 7); // 1 .. 1786
+        plain ? DecodeSymbolsPlain() : DecodeSymbols();
+        FormCall state{g_lz.produced, g_lz.blockSymbolsLeft, ring.position, g_bits.wordIndex, g_bits.bitOffset,
+                        g_bits.window, {}, g_history.index, {}};
+        std::memcpy(state.distances, g_history.distances, sizeof state.distances);
+        for (int k = 0; k < g_lz.produced; ++k) state.bytes.push_back(ring.data[(start + uint32_t(k)) & ring.mask]);
+        calls.push_back(std::move(state));
+    }
+    CloseRawEntry();
+    return calls;
+}
+
+} // namespace
+
+int FuzzDecoder(const uint8_t* data, size_t size) {
+    if (size < 6) return 0;
+    InstallFuzzHost();
+    ResetFuzzHost(FuzzAnswers{});
+    // At most 128 KiB of output keeps each run short.
+    const uint32_t unpackedSize = Read32(data) & 0x1FFFF;
+    const uint8_t method = data[4] & 0x80 ? 0 : 1;
+    const uint16_t parameters = data[4] & 0x0F;
+    const bool solid = data[5] & 1;
+    std::string path = WriteInput("a.ace", data + 6, size - 6);
+    OpenRawEntry(path, static_cast<uint32_t>(size - 6), unpackedSize, method, parameters, solid);
     // Two entries, so a solid archive carries the ring over.
     for (int entry = 0; entry < 2; ++entry) {
         StartEntryData();
@@ -143,7 +195,21 @@ int FuzzDecoder(const uint8_t* data, size_t size) {
         }
         if (method == 1 && total != unpackedSize) Broken("compressed entry short of its unpacked size");
     }
-    CloseArchive();
-    ReleaseCallState();
+    CloseRawEntry();
+    return 0;
+}
+
+int FuzzForms(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    InstallFuzzHost();
+    ResetFuzzHost(FuzzAnswers{});
+    const size_t limitCount = std::min<size_t>(data[0] + 1, size - 1);
+    const uint8_t* limits = data + 1;
+    const size_t packed = size - 1 - limitCount;
+    std::string path = WriteInput("a.ace", data + 1 + limitCount, packed);
+    std::vector<FormCall> plain = DecodeCalls(path, uint32_t(packed), limits, limitCount, true);
+    std::vector<FormCall> fast = DecodeCalls(path, uint32_t(packed), limits, limitCount, false);
+    for (size_t call = 0; call < plain.size(); ++call)
+        if (!(plain[call] == fast[call])) Broken("the fast decoder differs from the plain one");
     return 0;
 }

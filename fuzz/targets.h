@@ -16,3 +16,6 @@ int FuzzComment(const uint8_t* data, size_t size);
 // The entry data stream alone: a 6-byte preamble (unpacked size, method and
 // parameters) and the packed bytes.
 int FuzzDecoder(const uint8_t* data, size_t size);
+// The decoder's fast form against its plain form on the same stream, call by
+// call: a count of calls, their limits, then the packed bytes.
+int FuzzForms(const uint8_t* data, size_t size);

@@ -34,7 +34,8 @@ TEST_P(FuzzRegression, KeptInputsRunCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression,
                          ::testing::Values(Target{"listing", FuzzListing}, Target{"extract", FuzzExtract},
-                                           Target{"comment", FuzzComment}, Target{"decoder", FuzzDecoder}),
+                                           Target{"comment", FuzzComment}, Target{"decoder", FuzzDecoder},
+                                           Target{"forms", FuzzForms}),
                          [](const auto& target) { return std::string(target.param.name); });
 
 } // namespace
