@@ -13,9 +13,6 @@
 namespace acehost {
 namespace {
 
-// The plug-in's archive path holds 512 bytes with the terminator.
-constexpr size_t kArchivePathSize = 512;
-
 // The bar's totals from a listing of the first volume: the entries the
 // plug-in will begin (files; directories too when testing) and their bytes.
 void Plan(const PluginModule& plugin, bool testOnly) {
@@ -73,10 +70,6 @@ void PrintSummary(bool testOnly) {
 } // namespace
 
 int RunExtract(const PluginModule& plugin, bool testOnly) {
-    if (g_session.archiveAnsi.size() >= kArchivePathSize) {
-        ReportFailure("the archive's name is longer than the plug-in takes (511 bytes)");
-        return ExitStatus();
-    }
     // Each pattern is one item. The directory attribute makes the plug-in
     // walk the whole volume: a pattern here may select many entries, so the
     // plug-in's early stop after itemCount plain names does not apply.

@@ -25,9 +25,16 @@ int UsageError(const std::string& error) {
 // The command line's names in the plug-in's code page. The archive and the
 // volume directory become absolute first, since -C changes the current directory.
 bool PrepareNames(const Options& options, std::string& error) {
+    // The plug-in keeps the archive's name in 512 bytes, terminator included.
+    constexpr size_t kArchivePathSize = 512;
     g_session.startDirectory = AbsolutePath(".");
     if (!ArgumentToAnsi(AbsolutePath(options.archive), g_session.archiveAnsi)) {
         error = "the archive's name has characters outside code page 1252, which the plug-in cannot take";
+        return false;
+    }
+    if (g_session.archiveAnsi.size() >= kArchivePathSize) {
+        error = "the archive's full name is longer than the plug-in takes (" + std::to_string(kArchivePathSize - 1) +
+                " bytes)";
         return false;
     }
     if (!options.volumes.empty() && !ArgumentToAnsi(AbsolutePath(options.volumes), g_session.volumesAnsi)) {
