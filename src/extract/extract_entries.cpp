@@ -44,7 +44,13 @@ void ExtractEntry(const char* outputName, bool nameFits) {
     // header when the entry spanned volumes, and are set before the file may
     // be deleted.
     SetOutputTime(file);
-    CloseHandle(file);
+    // A platform that gathers writes (POSIX) may meet the file system's
+    // refusal only when it writes out the last pieces, here: that is a
+    // failed write like any other.
+    if (!CloseHandle(file)) {
+        HostReport(ACE_WRITE_FAILED, nullptr);
+        g_call.errorFlag = true;
+    }
     SetFileAttributesA(outputName, g_header.file.attributes);
     if (g_call.errorFlag || HostPollAbort()) RemoveOutput(outputName);
 }

@@ -1,5 +1,6 @@
 // Files: opening, reading, writing, positions and sizes, with the tests'
-// read and write seams.
+// read and write seams. Regular files read ahead and gather writes through
+// a buffer (file_buffers.h); the seams act on the calls in front of it.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/attributes.h"
+#include "platform/posix/file_buffers.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/names.h"
 #include "platform/test_seams.h"
@@ -52,6 +54,7 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share*/, void* /*secu
         errno = EISDIR;
         return INVALID_HANDLE_VALUE;
     }
+    if (S_ISREG(status.st_mode) && reading != writing) AttachBuffer(fd, writing);
     return HandleFromDescriptor(fd);
 }
 
@@ -86,14 +89,13 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done, void* /*overl
     if (fd < 0 || (buffer == nullptr && count > 0)) return FALSE;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     DWORD total = 0;
-    while (total < count) {
-        ssize_t n = read(fd, out + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return FALSE;
-        }
-        if (n == 0) break;
-        total += static_cast<DWORD>(n);
+    FileBuffer* buffered = BufferOf(fd);
+    if (buffered != nullptr && !buffered->writing) {
+        if (!ReadBuffered(*buffered, out, count, &total)) return FALSE;
+    } else {
+        bool failed = false;
+        total = ReadAll(fd, out, count, &failed);
+        if (failed) return FALSE;
     }
     if (ReadFaultHits(total)) {
         errno = EIO;
@@ -115,13 +117,8 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done, void* 
         room = static_cast<DWORD>(faults.bytesBeforeFull);
     }
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
-    DWORD total = 0;
-    while (total < room) {
-        ssize_t n = write(fd, in + total, room - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        total += static_cast<DWORD>(n);
-    }
+    FileBuffer* buffered = BufferOf(fd);
+    DWORD total = buffered != nullptr && buffered->writing ? WriteGathered(*buffered, in, room) : WriteAll(fd, in, room);
     if (faults.bytesBeforeFull >= 0) faults.bytesBeforeFull -= total;
     if (done != nullptr) *done = total;
     if (total < count && room < count) errno = ENOSPC;
@@ -133,6 +130,15 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
     int fd = DescriptorOf(file);
     int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
     if (fd < 0 || whence < 0) return FALSE;
+    FileBuffer* buffered = BufferOf(fd);
+    if (buffered != nullptr && !buffered->writing) {
+        int64_t position = 0;
+        if (!SeekBuffered(*buffered, distance.QuadPart, method, &position)) return FALSE;
+        if (newPosition != nullptr) newPosition->QuadPart = position;
+        return TRUE;
+    }
+    // Gathered bytes belong where the position stood when they were written.
+    if (buffered != nullptr) FlushGathered(*buffered);
     off_t position = lseek(fd, distance.QuadPart, whence);
     if (position < 0) return FALSE;
     if (newPosition != nullptr) newPosition->QuadPart = position;
@@ -142,6 +148,8 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
 // Only files have a size; Windows, too, gives none for a pipe or a console.
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     int fd = DescriptorOf(file);
+    FileBuffer* buffered = BufferOf(fd);
+    if (fd >= 0 && buffered != nullptr && buffered->writing) FlushGathered(*buffered);
     struct stat status;
     if (fd < 0 || size == nullptr || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return FALSE;
     size->QuadPart = status.st_size;
@@ -158,9 +166,12 @@ DWORD GetFileType(HANDLE file) {
 }
 
 // The descriptor is released even when close reports an error, so it is
-// never closed twice.
+// never closed twice. FALSE also when gathered bytes could not be written
+// (and no WriteFile has told that yet).
 BOOL CloseHandle(HANDLE file) {
     int fd = DescriptorOf(file);
     if (fd < 0) return FALSE;
-    return close(fd) == 0 ? TRUE : FALSE;
+    FileBuffer* buffered = BufferOf(fd);
+    bool written = buffered == nullptr || DetachBuffer(*buffered);
+    return close(fd) == 0 && written ? TRUE : FALSE;
 }
