@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/posix/file_buffers.h"
 #include "platform/posix/handles.h"
+#include "platform/posix/zone_offsets.h"
 
 namespace {
 
@@ -101,8 +102,17 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localTime, FILETIME* utcTime) {
     if (ticks < 0) return FALSE;
     int64_t seconds = ticks / kTicksPerSecond - kUnixEpochSeconds;
     int64_t rest = ticks % kTicksPerSecond;
-    int64_t days = FloorDiv(seconds, kSecondsPerDay);
-    int64_t secondOfDay = seconds - days * kSecondsPerDay;
+    int64_t utc = 0;
+    if (!LocalToUtc(seconds, &utc)) return FALSE;
+    int64_t utcTicks = (utc + kUnixEpochSeconds) * kTicksPerSecond + rest;
+    if (utcTicks < 0) return FALSE;
+    *utcTime = FromTicks(utcTicks);
+    return TRUE;
+}
+
+bool LocalToUtcByMktime(int64_t localSeconds, int64_t* utcSeconds) {
+    int64_t days = FloorDiv(localSeconds, kSecondsPerDay);
+    int64_t secondOfDay = localSeconds - days * kSecondsPerDay;
     int64_t year;
     int month;
     int day;
@@ -118,11 +128,9 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localTime, FILETIME* utcTime) {
     // mktime's -1 is also a valid time; an untouched weekday tells a failure.
     local.tm_wday = -1;
     time_t utc = mktime(&local);
-    if (utc == static_cast<time_t>(-1) && local.tm_wday == -1) return FALSE;
-    int64_t utcTicks = (static_cast<int64_t>(utc) + kUnixEpochSeconds) * kTicksPerSecond + rest;
-    if (utcTicks < 0) return FALSE;
-    *utcTime = FromTicks(utcTicks);
-    return TRUE;
+    if (utc == static_cast<time_t>(-1) && local.tm_wday == -1) return false;
+    *utcSeconds = utc;
+    return true;
 }
 
 // POSIX keeps no creation time that could be set, so only the last-access

@@ -1,0 +1,113 @@
+// LocalToUtc: the UTC offset of the system's zone is taken at the start of
+// each UTC day (localtime_r, which does not read the zone again) and kept.
+// When the offsets of the days around a local time are all the same, that
+// offset is the only one the time can have, and the result is the local
+// time minus it; near a change of offset, where a local time may repeat or
+// not exist, mktime decides, as it did for every time before.
+//
+// This rests on two properties of every zone of the system's database
+// since 1970: no offset is two days or more away from UTC, and the offset
+// does not change twice within one day (a day whose start and end have the
+// same offset has that offset throughout).
+#include "platform/posix/zone_offsets.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86'400;
+// Every offset lies within this of 0, so every UTC time that can be the
+// result for a local time lies within it of that local time.
+constexpr int64_t kReach = 2 * kSecondsPerDay;
+constexpr uint32_t kDays = 256;
+constexpr size_t kZoneNameSize = 256;
+
+// The offsets kept, and the zone they belong to: the value of TZ, through
+// which POSIX names the system's zone, or its absence (the default zone).
+// A change of TZ drops them all. Day d's offset sits in slot d mod kDays
+// when filled[slot] is set and day[slot] is d.
+//
+// glibc's mktime starts from the offset its previous call found, so its
+// choice between the two readings of a repeated hour depends on the call
+// before; lastLocal and lastByMktime let mktime see the conversion before
+// as it would have when every conversion went through it.
+struct ZoneOffsets {
+    bool zoneKnown = false;
+    bool zoneNamed = false;
+    char zone[kZoneNameSize] = {};
+    bool filled[kDays] = {};
+    int64_t day[kDays] = {};
+    int64_t offset[kDays] = {};
+    int64_t lastLocal = 0;
+    bool lastByMktime = true;
+};
+
+ZoneOffsets g_zoneOffsets;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// Whether the kept offsets belong to the zone in force, making them so
+// when it changed; false for a TZ too long to remember.
+bool ZoneIsKept() {
+    ZoneOffsets& zone = g_zoneOffsets;
+    const char* name = std::getenv("TZ");
+    if (zone.zoneKnown && (name == nullptr ? !zone.zoneNamed : zone.zoneNamed && std::strcmp(name, zone.zone) == 0))
+        return true;
+    zone.zoneKnown = false;
+    if (name != nullptr && std::strlen(name) >= kZoneNameSize) return false;
+    tzset(); // localtime_r reads a changed TZ only through this
+    zone.zoneKnown = true;
+    zone.zoneNamed = name != nullptr;
+    if (name != nullptr) std::strcpy(zone.zone, name);
+    std::memset(zone.filled, 0, sizeof zone.filled);
+    return true;
+}
+
+bool OffsetAtStartOf(int64_t day, int64_t* offset) {
+    ZoneOffsets& zone = g_zoneOffsets;
+    uint32_t slot = static_cast<uint32_t>(static_cast<uint64_t>(day) % kDays);
+    if (!zone.filled[slot] || zone.day[slot] != day) {
+        time_t start = static_cast<time_t>(day * kSecondsPerDay);
+        struct tm local;
+        if (localtime_r(&start, &local) == nullptr) return false;
+        zone.filled[slot] = true;
+        zone.day[slot] = day;
+        zone.offset[slot] = local.tm_gmtoff;
+    }
+    *offset = zone.offset[slot];
+    return true;
+}
+
+// The one offset that the days around localSeconds share, if they do.
+bool SteadyOffset(int64_t localSeconds, int64_t* offset) {
+    int64_t first = FloorDiv(localSeconds - kReach, kSecondsPerDay);
+    int64_t last = FloorDiv(localSeconds + kReach, kSecondsPerDay) + 1;
+    if (!OffsetAtStartOf(first, offset) || *offset <= -kReach || *offset >= kReach) return false;
+    for (int64_t day = first + 1; day <= last; ++day) {
+        int64_t next;
+        if (!OffsetAtStartOf(day, &next) || next != *offset) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LocalToUtc(int64_t localSeconds, int64_t* utcSeconds) {
+    ZoneOffsets& zone = g_zoneOffsets;
+    int64_t offset;
+    if (ZoneIsKept() && SteadyOffset(localSeconds, &offset)) {
+        *utcSeconds = localSeconds - offset;
+        zone.lastLocal = localSeconds;
+        zone.lastByMktime = false;
+        return true;
+    }
+    if (!zone.lastByMktime) {
+        int64_t replayed;
+        LocalToUtcByMktime(zone.lastLocal, &replayed);
+    }
+    zone.lastLocal = localSeconds;
+    zone.lastByMktime = true;
+    return LocalToUtcByMktime(localSeconds, utcSeconds);
+}
