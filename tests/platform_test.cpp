@@ -4,6 +4,7 @@
 // same. Cases that only a seam can bring about run on POSIX only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+uint64_t LastWriteTicks(const char* name);
 
 constexpr uint64_t kTicksPerSecond = 10'000'000;
 
@@ -248,6 +251,93 @@ TEST_F(PlatformTest, OpeningForReadingNeedsAnExistingFile) {
     EXPECT_EQ("data", ReadWholeFile("locked"));
 }
 
+// Bytes that differ from offset to offset (seeded), for long files.
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// A file far longer than a read-ahead, written in the extraction driver's
+// 2048-byte pieces, then read in the plug-in's sizes (prefix, header,
+// stored piece, refill) and larger, with moves back into bytes already
+// read, forward over unread ones and from the end.
+TEST_F(PlatformTest, LongFileInPiecesAndMoves) {
+    const std::string content = Pattern(300'000);
+    HANDLE file = CreateForWriting("long");
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    for (size_t at = 0; at < content.size(); at += 2048) {
+        DWORD piece = static_cast<DWORD>(std::min<size_t>(2048, content.size() - at));
+        DWORD done = 0;
+        ASSERT_TRUE(WriteFile(file, content.data() + at, piece, &done, nullptr));
+        ASSERT_EQ(piece, done);
+    }
+    ASSERT_TRUE(CloseHandle(file));
+
+    struct Step {
+        int64_t move; // applied before the read
+        DWORD method;
+        DWORD count;
+    };
+    const Step kSteps[] = {{0, FILE_CURRENT, 4},      {0, FILE_CURRENT, 2040},  {0, FILE_CURRENT, 1024},
+                           {0, FILE_CURRENT, 4088},   {-5000, FILE_CURRENT, 7}, {100'000, FILE_CURRENT, 70'000},
+                           {-10, FILE_END, 4096},     {65'535, FILE_BEGIN, 2},  {-1, FILE_CURRENT, 1},
+                           {131'071, FILE_BEGIN, 131'073}, {299'999, FILE_BEGIN, 1}, {0, FILE_CURRENT, 10}};
+    file = OpenForReading("long");
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    int64_t position = 0;
+    for (const Step& step : kSteps) {
+        LARGE_INTEGER move;
+        move.QuadPart = step.move;
+        LARGE_INTEGER now;
+        ASSERT_TRUE(SetFilePointerEx(file, move, &now, step.method));
+        position = step.method == FILE_BEGIN ? step.move
+                   : step.method == FILE_END ? static_cast<int64_t>(content.size()) + step.move
+                                             : position + step.move;
+        ASSERT_EQ(position, now.QuadPart);
+        std::string buffer(step.count, '\0');
+        DWORD done = 0;
+        ASSERT_TRUE(ReadFile(file, buffer.data(), step.count, &done, nullptr));
+        size_t expected = std::min<size_t>(step.count, content.size() - static_cast<size_t>(position));
+        ASSERT_EQ(expected, done) << position;
+        EXPECT_EQ(content.substr(static_cast<size_t>(position), expected), buffer.substr(0, done)) << position;
+        position += done;
+    }
+    EXPECT_TRUE(CloseHandle(file));
+}
+
+// The archive is opened shared for writing: what another handle appends
+// meanwhile is read once the reader gets there, also after it met the end.
+TEST_F(PlatformTest, ReaderSeesWhatAnotherHandleAppends) {
+    WriteWholeFile("growing", "first");
+    HANDLE reader = OpenForReading("growing");
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    char buffer[32];
+    DWORD done = 0;
+    ASSERT_TRUE(ReadFile(reader, buffer, sizeof buffer, &done, nullptr));
+    ASSERT_EQ(5u, done);
+
+    HANDLE writer = CreateFileA("growing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    LARGE_INTEGER none;
+    none.QuadPart = 0;
+    ASSERT_TRUE(SetFilePointerEx(writer, none, nullptr, FILE_END));
+    ASSERT_TRUE(WriteFile(writer, "+more", 5, &done, nullptr));
+    ASSERT_TRUE(CloseHandle(writer));
+
+    ASSERT_TRUE(ReadFile(reader, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ("+more", std::string(buffer, done));
+    LARGE_INTEGER size;
+    ASSERT_TRUE(GetFileSizeEx(reader, &size));
+    EXPECT_EQ(10, size.QuadPart);
+    EXPECT_TRUE(CloseHandle(reader));
+}
+
 #if !defined(_WIN32)
 class ReadFaultTest : public PlatformTest {
 protected:
@@ -331,6 +421,36 @@ TEST_F(PlatformTest, FileTypeTellsACharacterDevice) {
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     EXPECT_EQ(FILE_TYPE_CHAR, GetFileType(file));
     CloseHandle(file);
+}
+
+// Pieces just written count for the size and for moves, and are in the
+// file before its last-write time is set: closing it changes the time no more.
+TEST_F(PlatformTest, WrittenPiecesCountForSizeMovesAndTime) {
+    HANDLE file = CreateForWriting("out");
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const std::string content = Pattern(5000);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, content.data(), 3000, &done, nullptr));
+    LARGE_INTEGER size;
+    ASSERT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(3000, size.QuadPart);
+    ASSERT_TRUE(WriteFile(file, content.data() + 3000, 2000, &done, nullptr));
+    LARGE_INTEGER move;
+    move.QuadPart = -4000;
+    LARGE_INTEGER now;
+    ASSERT_TRUE(SetFilePointerEx(file, move, &now, FILE_CURRENT));
+    EXPECT_EQ(1000, now.QuadPart);
+    ASSERT_TRUE(WriteFile(file, "XY", 2, &done, nullptr));
+    FILETIME local;
+    ASSERT_TRUE(DosDateTimeToFileTime(0x5A8F, 0x8C5D, &local));
+    FILETIME utc;
+    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &utc));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(Ticks(utc), LastWriteTicks("out"));
+    std::string expected = content;
+    expected.replace(1000, 2, "XY");
+    EXPECT_EQ(expected, ReadWholeFile("out"));
 }
 
 #if !defined(_WIN32)

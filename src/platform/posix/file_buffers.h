@@ -11,9 +11,8 @@
 #include "platform/platform.h"
 
 // The bytes of one buffer. Reading: bytes [0, held) are the file's bytes
-// at [start, start + held), position is the file position the caller sees,
-// and readFailed says that a read right after the held bytes failed (told
-// by the first ReadFile that needs a byte from there). Writing: bytes
+// at [start, start + held) and position is the file position the caller
+// sees. Writing: bytes
 // [0, held) go to the file at the descriptor's position; lostWrite says
 // that bytes a WriteFile took never reached the file, which the next
 // WriteFile or CloseHandle tells by failing.
@@ -25,7 +24,6 @@ struct FileBuffer {
     uint32_t held = 0;
     int64_t start = 0;
     int64_t position = 0;
-    bool readFailed = false;
     bool lostWrite = false;
 };
 

@@ -28,12 +28,6 @@ bool ReadBuffered(FileBuffer& buffer, uint8_t* out, DWORD count, DWORD* delivere
             done += n;
             continue;
         }
-        // The failure met right after the held bytes belongs to the read
-        // that reaches them; a later read asks the file again.
-        if (buffer.readFailed && buffer.position == end) {
-            buffer.readFailed = false;
-            return false;
-        }
         bool failed = false;
         if (count - done >= buffer.capacity) {
             // A read as large as the buffer goes straight to the caller.
@@ -43,11 +37,12 @@ bool ReadBuffered(FileBuffer& buffer, uint8_t* out, DWORD count, DWORD* delivere
             if (failed) return false;
             break;
         }
+        // A refill that meets an I/O error keeps the bytes before it; the
+        // read that reaches the failing byte then asks the file itself and
+        // fails there, as an unbuffered read would at that moment.
         buffer.start = buffer.position;
         buffer.held = PreadAll(buffer.fd, buffer.bytes, buffer.capacity, buffer.start, &failed);
-        buffer.readFailed = failed;
         if (buffer.held == 0) {
-            buffer.readFailed = false;
             if (failed) return false;
             break; // the end of the file
         }
