@@ -134,8 +134,9 @@ bool SelectedByPatterns(const std::string& ansiName) {
 bool ListArchive(const PluginModule& plugin,
                  const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info) {
     std::string head, why;
-    if (!ReadFileHead(g_session.options.archive, kHeadLimit, head, why)) {
-        if (!g_session.planning) ReportFailure("cannot read " + g_session.options.archive + ": " + why);
+    // Not the name as given: after -C it would be taken from the wrong directory.
+    if (!ReadFileHead(g_session.archivePath, kHeadLimit, head, why)) {
+        if (!g_session.planning) ReportFailure("cannot read " + g_session.archivePath + ": " + why);
         return false;
     }
     int errorsBefore = g_session.errors;

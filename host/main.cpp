@@ -28,7 +28,8 @@ bool PrepareNames(const Options& options, std::string& error) {
     // The plug-in keeps the archive's name in 512 bytes, terminator included.
     constexpr size_t kArchivePathSize = 512;
     g_session.startDirectory = AbsolutePath(".");
-    if (!ArgumentToAnsi(AbsolutePath(options.archive), g_session.archiveAnsi)) {
+    g_session.archivePath = AbsolutePath(options.archive);
+    if (!ArgumentToAnsi(g_session.archivePath, g_session.archiveAnsi)) {
         error = "the archive's name has characters outside code page 1252, which the plug-in cannot take";
         return false;
     }

@@ -57,9 +57,10 @@ void Draw(bool force) {
         percent = static_cast<int>((entries - (g_session.entryOpen ? 1 : 0)) * 100 / g_line.plannedEntries);
     if (percent > 100) percent = 100;
     counts += std::to_string(entries);
-    if (g_line.plannedEntries >= entries) counts += "/" + std::to_string(g_line.plannedEntries);
+    // The plan covers the first volume only; past it the counts stand alone.
+    if (g_line.plannedEntries >= entries && g_line.plannedEntries > 0) counts += "/" + std::to_string(g_line.plannedEntries);
     counts += "  " + Amount(bytes);
-    if (g_line.plannedBytes >= bytes) counts += "/" + Amount(g_line.plannedBytes);
+    if (g_line.plannedBytes >= bytes && g_line.plannedBytes > 0) counts += "/" + Amount(g_line.plannedBytes);
 
     constexpr int kBarWidth = 20;
     std::string bar;

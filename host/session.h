@@ -32,7 +32,8 @@ struct HostSession {
     Options options;
     bool interactive = false;  // a terminal and not --json: prompts and the progress bar
     std::string startDirectory; // where acehost started (command-line text form), before -C
-    std::string archiveAnsi;   // the archive's absolute name as the plug-in gets it
+    std::string archivePath;   // the archive's absolute name (command-line text form), for acehost's own reads
+    std::string archiveAnsi;   // the same as the plug-in gets it
     std::string volumesAnsi;   // --volumes in ANSI; empty: none
     std::vector<std::string> patternsAnsi; // the patterns in ANSI, as the plug-in's names are
 

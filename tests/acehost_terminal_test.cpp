@@ -193,8 +193,9 @@ TEST_F(HostTerminal, ProgressBarShowsBytesAndEntries) {
     Archive archive;
     for (int i = 0; i < 4; ++i)
         archive.entries.push_back(acewrite::StoredFile("file" + std::to_string(i) + ".bin", Bytes(300000, 'p')));
-    const std::string path = WriteArchiveFile(dir, "a.ace", archive);
-    Terminal terminal({"extract", path, "-C", out.string()}, dir.Path().string());
+    WriteArchiveFile(dir, "a.ace", archive);
+    // The archive named from where acehost starts: the plan must find it after -C too.
+    Terminal terminal({"extract", "a.ace", "-C", "out"}, dir.Path().string());
     EXPECT_EQ(terminal.Wait(), 0) << terminal.output;
     EXPECT_NE(terminal.output.find("100% [####################] 4/4  1171.9 KiB/1171.9 KiB  file3.bin"), std::string::npos)
         << terminal.output;
