@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
 #include "platform/posix/code_pages.h"
 
 namespace {

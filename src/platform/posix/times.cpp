@@ -1,6 +1,5 @@
 // Times: DOS date and time to FILETIME, local time to UTC, and the
 // last-write time of an open file.
-#include <cerrno>
 #include <ctime>
 #include <sys/stat.h>
 
