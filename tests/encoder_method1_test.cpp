@@ -3,6 +3,7 @@
 // kind, every effort, small and large rings and solid history.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -64,6 +65,18 @@ Bytes Records(size_t count, uint32_t seed) {
     return bytes;
 }
 
+// Byte k with probability 2^-(k+1): an unlimited code would want widths
+// far beyond 11.
+Bytes Skewed(size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes bytes(count);
+    for (uint8_t& b : bytes) {
+        const uint32_t r = static_cast<uint32_t>(rng()) | 0x80000000u;
+        b = static_cast<uint8_t>(std::countr_zero(r));
+    }
+    return bytes;
+}
+
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -110,6 +123,7 @@ TEST_F(EncoderMethod1Test, DataOfEveryKindAtEveryEffort) {
         {"text", Text(300000, 1)},
         {"records", Records(200000, 2)},
         {"random", RandomBytes(150000, 3)},
+        {"skewed", Skewed(200000, 7)},
         {"zeros", Bytes(700000, 0)},
         {"period 3", [] {
              Bytes b;

@@ -10,7 +10,7 @@ namespace {
 
 // Efforts 1 to 4 match lazily, 5 to 9 parse optimally; the chain depth
 // and nice length grow with the effort. 6, the default, compresses text
-// and binaries by about 3 MB/s.
+// and binaries at about 3 MB/s.
 constexpr EffortLevel kEffortLevels[9] = {
     {4, 8, false},   {8, 32, false},   {16, 48, false},   {32, 64, false},    {8, 32, true},
     {16, 64, true},  {32, 128, true},  {128, 259, true},  {512, 259, true},
@@ -18,14 +18,6 @@ constexpr EffortLevel kEffortLevels[9] = {
 
 constexpr size_t kTrialBytes = 1u << 18;
 constexpr EffortLevel kTrialLevel = {8, 32, false};
-
-void Parse(EncoderState& state, MatchFinder& finder, const EffortLevel& level, bool firstBlockOnly) {
-    if (level.optimal) {
-        ParseOptimal(state, finder, level, firstBlockOnly);
-    } else {
-        ParseLazy(state, finder, level, firstBlockOnly);
-    }
-}
 
 } // namespace
 
@@ -50,7 +42,11 @@ std::vector<uint8_t> CompressMethod1(std::span<const uint8_t> history, std::span
     trial.Finish();
     EncoderState state(history, data, window, trial.Model());
     MatchFinder finder(state.Buffer(), state.End(), window);
-    Parse(state, finder, level, false);
+    if (level.optimal) {
+        ParseOptimal(state, finder, level);
+    } else {
+        ParseLazy(state, finder, level, false);
+    }
     return state.Finish();
 }
 

@@ -84,9 +84,9 @@ private:
 // The distances of the history after the match, by age.
 void ApplyMatch(uint32_t* reps, const MatchChoice& m);
 
-// Parse from Start() to End() (or, with firstBlockOnly, until the first
-// block is written), emitting through the state.
+// Parse from Start() to End(), emitting through the state; the lazy parser
+// with firstBlockOnly stops once the first block is written (a trial parse).
 void ParseLazy(EncoderState& state, MatchFinder& finder, const EffortLevel& level, bool firstBlockOnly);
-void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& level, bool firstBlockOnly);
+void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& level);
 
 } // namespace acewrite

@@ -26,14 +26,14 @@ bool KnownDistance(const uint32_t* reps, uint32_t d) { return std::find(reps, re
 
 } // namespace
 
-void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& level, bool firstBlockOnly) {
+void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& level) {
     std::vector<Node> nodes(kStretch + kMaxMatch + 1);
     std::vector<uint32_t> path;
     MatchCandidate found[kMaxCandidates];
     const uint8_t* buffer = state.Buffer();
     uint32_t p = state.Start();
     uint32_t misses = 0; // positions in a row without any match
-    while (p < state.End() && !(firstBlockOnly && state.BlockWritten())) {
+    while (p < state.End()) {
         const uint32_t stretch = std::min(kStretch, state.End() - p);
         for (uint32_t j = 1; j < nodes.size(); ++j) nodes[j].price = std::numeric_limits<float>::infinity();
         nodes[0].price = 0;
