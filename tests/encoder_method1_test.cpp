@@ -191,4 +191,29 @@ TEST_F(EncoderMethod1Test, SolidEntriesReachIntoEarlierEntries) {
     EXPECT_LT(acewrite::CompressMethod1(text, edited).size(), edited.size() / 500); // about one bit per 100 bytes
 }
 
+// The encoder keeps a solid archive's buffer from one call to the next
+// while each call's history ends with it. A history that differs from it
+// only near the end must not be taken for it: data that matches the old
+// bytes there, not the new ones, still decodes right.
+TEST_F(EncoderMethod1Test, HistoryThatChangedIsNotTakenForTheOldOne) {
+    const Bytes r = RandomBytes(100000, 16);
+    const Bytes s = RandomBytes(50000, 17);
+    const Bytes tail(s.end() - 1000, s.end());
+    Bytes changed = Concat({r, s});
+    for (size_t k = changed.size() - 1000; k < changed.size(); ++k) changed[k] ^= 0x55;
+    acewrite::CompressMethod1(r, s); // leaves r + s as the kept buffer
+    Archive archive;
+    archive.header.flags = acewrite::kArchiveSolid;
+    archive.entries.push_back(acewrite::StoredFile("changed", changed));
+    acewrite::Entry entry = Compressed("old tail", tail);
+    entry.packed = acewrite::CompressMethod1(changed, tail);
+    archive.entries.push_back(entry);
+    // And one that goes on from the buffer as it now is.
+    Bytes more = Concat({tail, Text(5000, 18), tail});
+    acewrite::Entry next = Compressed("more", more);
+    next.packed = acewrite::CompressMethod1(Concat({changed, tail}), more);
+    archive.entries.push_back(next);
+    ExpectRoundTrip(archive);
+}
+
 } // namespace

@@ -41,19 +41,25 @@ uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     return n;
 }
 
-// A buffer smaller than the window needs no more ring than its own size,
-// and a small buffer no large hash table.
-MatchFinder::MatchFinder(const uint8_t* buffer, uint32_t end, uint32_t window)
-    : buffer_(buffer), end_(end), window_(window), ringMask_(std::min(window, std::bit_ceil(std::max(end, 1u))) - 1),
-      hashBits_(std::clamp(static_cast<int>(std::bit_width(end)), kMinHashBits, kMaxHashBits)),
-      head_(size_t{1} << hashBits_, -1), head3_(size_t{1} << kHash3Bits, -1), prev_(size_t{ringMask_} + 1, -1) {}
+MatchFinder::MatchFinder(uint32_t window, uint32_t ringSize, uint32_t expectedEnd)
+    : window_(window), ringMask_(ringSize - 1),
+      hashBits_(std::clamp(static_cast<int>(std::bit_width(expectedEnd)), kMinHashBits, kMaxHashBits)),
+      head_(size_t{1} << hashBits_, -1), head3_(size_t{1} << kHash3Bits, -1), prev_(ringSize, -1) {}
 
+void MatchFinder::Attach(const uint8_t* buffer, uint32_t floor, uint32_t end) {
+    buffer_ = buffer;
+    floor_ = floor;
+    end_ = end;
+    inserted_ = std::max(inserted_, floor);
+}
+
+// Positions are put on the chains once four bytes from them are known, so
+// that a buffer that grows later never leaves one off.
 void MatchFinder::InsertUpTo(uint32_t limit) {
-    limit = std::min(limit, end_ >= kShortBytes ? end_ - kShortBytes + 1 : 0);
+    limit = std::min(limit, end_ >= kChainBytes ? end_ - kChainBytes + 1 : 0);
     for (; inserted_ < limit; ++inserted_) {
         const uint8_t* at = buffer_ + inserted_;
         head3_[(Load(at, kShortBytes) * 2654435761u) >> (32 - kHash3Bits)] = static_cast<int32_t>(inserted_);
-        if (inserted_ + kChainBytes > end_) continue;
         const uint32_t h = (Load(at, kChainBytes) * 2654435761u) >> (32 - hashBits_);
         prev_[inserted_ & ringMask_] = head_[h];
         head_[h] = static_cast<int32_t>(inserted_);
@@ -69,7 +75,7 @@ int MatchFinder::Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t nic
     // The nearest 3-byte match first, if it is near enough for a length of
     // 3 (a new distance of 8192 or more needs 4); the chain finds the longer ones.
     const int32_t near = head3_[(Load(here, kShortBytes) * 2654435761u) >> (32 - kHash3Bits)];
-    if (near >= 0 && p - static_cast<uint32_t>(near) <= std::min(window_, kShortReach)) {
+    if (near >= static_cast<int32_t>(floor_) && p - static_cast<uint32_t>(near) <= std::min(window_, kShortReach)) {
         const uint32_t length = MatchLength(here, buffer_ + near, maxLength);
         if (length > best) {
             best = length;
@@ -79,9 +85,12 @@ int MatchFinder::Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t nic
     }
     if (p + kChainBytes > end_) return found;
     int32_t c = head_[(Load(here, kChainBytes) * 2654435761u) >> (32 - hashBits_)];
-    for (int steps = 0; c >= 0 && steps < maxChain; ++steps) {
+    for (int steps = 0; c >= static_cast<int32_t>(floor_) && steps < maxChain; ++steps) {
         const uint32_t back = p - static_cast<uint32_t>(c);
         if (back > window_) break;
+        // The next candidate's bytes are fetched while this one is compared.
+        const int32_t next = prev_[static_cast<uint32_t>(c) & ringMask_];
+        if (next >= 0) __builtin_prefetch(buffer_ + next);
         const uint8_t* there = buffer_ + c;
         if (there[best] == here[best] && there[0] == here[0]) {
             const uint32_t length = MatchLength(here, there, maxLength);
@@ -91,7 +100,7 @@ int MatchFinder::Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t nic
                 if (length >= niceLength || length == maxLength || found == kMaxCandidates) break;
             }
         }
-        c = prev_[static_cast<uint32_t>(c) & ringMask_];
+        c = next;
     }
     return found;
 }

@@ -16,15 +16,21 @@ struct MatchCandidate {
 
 inline constexpr int kMaxCandidates = 32;
 
-// Invariant: every position below inserted_ is on its hash chain; prev of
-// a position is only followed while it lies within window bytes of the
-// position searched, so ring slots overwritten by newer positions are never
-// read.
+// Invariant: every position from floor_ below inserted_ is on its hash
+// chain; prev of a position is only followed while it lies within window
+// bytes of the position searched and not below floor_, so ring slots
+// overwritten by newer positions are never read.
 class MatchFinder {
 public:
-    // buffer[0..end) is searched; matches reach at most window bytes back
-    // (window a power of two).
-    MatchFinder(const uint8_t* buffer, uint32_t end, uint32_t window);
+    // Matches reach at most window bytes back (a power of two); ringSize
+    // (a power of two, at most window) need only cover the positions that
+    // will ever be searched back from, and expectedEnd sizes the hash table.
+    MatchFinder(uint32_t window, uint32_t ringSize, uint32_t expectedEnd);
+
+    // The buffer searched is buffer[floor..end). It may move and grow
+    // between calls as long as the bytes below the old end stay the same;
+    // the floor never goes down.
+    void Attach(const uint8_t* buffer, uint32_t floor, uint32_t end);
 
     // Puts every position below limit on its chain.
     void InsertUpTo(uint32_t limit);
@@ -36,10 +42,11 @@ public:
     int Find(uint32_t p, uint32_t maxLength, int maxChain, uint32_t niceLength, MatchCandidate* out);
 
 private:
-    const uint8_t* buffer_;
-    uint32_t end_;
+    const uint8_t* buffer_ = nullptr;
+    uint32_t floor_ = 0;
+    uint32_t end_ = 0;
     uint32_t window_;
-    uint32_t ringMask_; // prev_ is a ring of this mask + 1 positions, at most the window
+    uint32_t ringMask_; // prev_ is a ring of this mask + 1 positions
     int hashBits_;      // head_ has 2^hashBits_ chains
     uint32_t inserted_ = 0;
     std::vector<int32_t> head_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace acewrite {
 namespace {
@@ -41,17 +40,9 @@ void ApplyMatch(uint32_t* reps, const MatchChoice& m) {
     reps[0] = m.d;
 }
 
-EncoderState::EncoderState(std::span<const uint8_t> history, std::span<const uint8_t> data, uint32_t window,
+EncoderState::EncoderState(const uint8_t* buffer, uint32_t floor, uint32_t start, uint32_t end, uint32_t window,
                            const CostModel& model)
-    : window_(window), model_(model) {
-    const size_t keep = std::min<size_t>(history.size(), window_);
-    buffer_.reserve(keep + data.size());
-    buffer_.insert(buffer_.end(), history.end() - static_cast<ptrdiff_t>(keep), history.end());
-    buffer_.insert(buffer_.end(), data.begin(), data.end());
-    if (buffer_.size() > 0xFFFFFF00u) throw std::invalid_argument("CompressMethod1: input of 4 GiB or more");
-    start_ = static_cast<uint32_t>(keep);
-    end_ = static_cast<uint32_t>(buffer_.size());
-}
+    : buffer_(buffer), floor_(floor), start_(start), end_(end), window_(window), model_(model) {}
 
 float EncoderState::MatchCost(const MatchChoice& m) const {
     if (m.age >= 0) return model_.main[kFirstRepeatSymbol + m.age] + model_.length[m.length - RepeatBase(m.age)];

@@ -1,5 +1,5 @@
-// The method-1 encoder's shared state: the input with its history, the
-// distance history as the decoder keeps it, the cost model the parsers
+// The method-1 encoder's shared state: where the input lies in a buffer
+// behind its history, the distance history as the decoder keeps it, the cost model the parsers
 // price symbols with, and the blocks being written. The parsers
 // (method1_lazy.cpp, method1_optimal.cpp) decide; this state emits.
 #pragma once
@@ -43,10 +43,13 @@ struct MatchChoice {
 
 class EncoderState {
 public:
-    EncoderState(std::span<const uint8_t> history, std::span<const uint8_t> data, uint32_t window,
+    // The input is buffer[start..end); the bytes from floor to start are
+    // the history in the decoder's ring, and matches reach no lower.
+    EncoderState(const uint8_t* buffer, uint32_t floor, uint32_t start, uint32_t end, uint32_t window,
                  const CostModel& model);
 
-    const uint8_t* Buffer() const { return buffer_.data(); }
+    const uint8_t* Buffer() const { return buffer_; }
+    uint32_t Floor() const { return floor_; }
     uint32_t Start() const { return start_; }
     uint32_t End() const { return end_; }
     uint32_t Window() const { return window_; }
@@ -69,10 +72,11 @@ private:
     void Emit(const BlockSymbol& s);
     void FlushBlock();
 
+    const uint8_t* buffer_;
+    uint32_t floor_;
+    uint32_t start_;
+    uint32_t end_;
     uint32_t window_;
-    std::vector<uint8_t> buffer_; // the kept history, then data
-    uint32_t start_ = 0;
-    uint32_t end_ = 0;
     uint32_t reps_[4] = {}; // distances by age, as the decoder's history holds them
     CostModel model_;
     std::vector<BlockSymbol> symbols_;

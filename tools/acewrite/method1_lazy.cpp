@@ -26,7 +26,7 @@ Scored Best(const EncoderState& state, MatchFinder& finder, const EffortLevel& l
     const float literal = state.Model().averageLiteral;
     for (int age = 0; age < 4; ++age) {
         const uint32_t d = reps[age];
-        if (d + 1 > p || std::find(reps, reps + age, d) != reps + age) continue;
+        if (d + 1 > p - state.Floor() || std::find(reps, reps + age, d) != reps + age) continue;
         const uint32_t length = MatchLength(here, here - (d + 1), EncoderState::LongestFor(age, d, available));
         if (length < static_cast<uint32_t>(RepeatBase(age))) continue;
         const MatchChoice m{length, age, d};

@@ -62,7 +62,7 @@ void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& l
             MatchChoice longest;
             for (int age = 0; age < 4; ++age) {
                 const uint32_t d = node.reps[age];
-                if (d + 1 > q || std::find(node.reps, node.reps + age, d) != node.reps + age) continue;
+                if (d + 1 > q - state.Floor() || std::find(node.reps, node.reps + age, d) != node.reps + age) continue;
                 const uint32_t length = MatchLength(here, here - (d + 1), EncoderState::LongestFor(age, d, available));
                 if (length < static_cast<uint32_t>(RepeatBase(age))) continue;
                 const uint32_t base = static_cast<uint32_t>(RepeatBase(age));
