@@ -37,14 +37,14 @@ extern ReadFaults g_readFaults;
 extern WriteFaults g_writeFaults;
 
 // The sizes of the buffers that files opened from now on read ahead and
-// gather writes through (the defaults are the product's: 64 KiB already
-// reads at the speed of 1 MiB pieces, 128 KiB writes so into the page
-// cache). 0 opens them unbuffered, the plain form the buffered one is
-// tested against. Both seams above act on the calls as the caller makes
-// them, in front of the buffers.
+// gather writes through. The defaults are the product's: into and out of
+// the page cache, 64 KiB pieces move about as fast as 256 KiB and 1 MiB
+// ones, and three times as fast as 2 KiB ones. 0 opens files unbuffered,
+// the plain form the buffered one is tested against. Both seams above act
+// on the calls as the caller makes them, in front of the buffers.
 struct FileBufferSizes {
     uint32_t readAhead = 64 * 1024;
-    uint32_t writeGather = 128 * 1024;
+    uint32_t writeGather = 64 * 1024;
 };
 
 extern FileBufferSizes g_fileBufferSizes;
