@@ -454,6 +454,27 @@ TEST_F(PlatformTest, WrittenPiecesCountForSizeMovesAndTime) {
 }
 
 #if !defined(_WIN32)
+// A FIFO in the way of an output file fails at once instead of waiting for
+// a reader; one that is read from opens and delivers its data.
+TEST_F(PlatformTest, FifoDoesNotBlock) {
+    ASSERT_EQ(0, mkfifo("pipe", 0666));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateForWriting("pipe"));
+    HANDLE reader = OpenForReading("pipe");
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    EXPECT_EQ(FILE_TYPE_PIPE, GetFileType(reader));
+    HANDLE writer = CreateForWriting("pipe");
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    DWORD done = 0;
+    EXPECT_TRUE(WriteFile(writer, "abc", 3, &done, nullptr));
+    EXPECT_TRUE(CloseHandle(writer));
+    char buffer[8];
+    EXPECT_TRUE(ReadFile(reader, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(3u, done);
+    EXPECT_TRUE(CloseHandle(reader));
+}
+#endif
+
+#if !defined(_WIN32)
 // The seam's full file system takes the bytes that fit and fails the write.
 TEST_F(PlatformTest, FullFileSystemTakesFewerBytes) {
     HANDLE file = CreateForWriting("out");

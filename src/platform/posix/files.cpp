@@ -42,11 +42,18 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share*/, void* /*secu
         errno = EINVAL;
         return INVALID_HANDLE_VALUE;
     }
+    // Opening a FIFO would wait for its other end (Windows has no such file
+    // among its names); without waiting, a FIFO nobody reads fails instead.
     int fd;
     do {
-        fd = open(path, flags, 0666);
+        fd = open(path, flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return INVALID_HANDLE_VALUE;
+    int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
     // A directory is no file on Windows.
     struct stat status;
     if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
