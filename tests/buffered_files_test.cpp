@@ -457,6 +457,36 @@ TEST_F(FileSizeLimit, FailureToldByTheCloseAtTheLatest) {
     }
 }
 
+// A loss met where no piece is being written (the size, a move or the
+// last-write time writing out the gathered bytes) is told once: by the
+// next WriteFile that is given bytes, otherwise by CloseHandle.
+TEST_F(FileSizeLimit, LossOutsideAWriteToldOnce) {
+    if (saved_.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "the file size limit cannot be lifted again";
+    enum Flush { kSize, kMove, kTime };
+    for (Flush flush : {kSize, kMove, kTime}) {
+        for (DWORD next : {DWORD{0}, DWORD{10}}) {
+            SCOPED_TRACE("flush " + std::to_string(flush) + ", next piece " + std::to_string(next));
+            HANDLE file = Open(dir_.File("out"), true, 4096);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            Limit(100);
+            Bytes piece = RandomBytes(1000, 1);
+            DWORD done = 0;
+            ASSERT_TRUE(WriteFile(file, piece.data(), 1000, &done, nullptr)); // gathered
+            LARGE_INTEGER value;
+            value.QuadPart = 0;
+            FILETIME stamp = {0x0C358000, 0x01D6DFD1};
+            if (flush == kSize) GetFileSizeEx(file, &value);
+            if (flush == kMove) SetFilePointerEx(file, value, nullptr, FILE_CURRENT);
+            if (flush == kTime) SetFileTime(file, nullptr, nullptr, &stamp);
+            BOOL written = WriteFile(file, piece.data(), next, &done, nullptr);
+            BOOL closed = CloseHandle(file);
+            Lift();
+            EXPECT_EQ(next == 0, written);
+            EXPECT_EQ(next != 0, closed);
+        }
+    }
+}
+
 // What the size, a move and the last-write time see of gathered bytes:
 // the file as if every piece had gone to it at once.
 TEST_F(BufferedWrites, GatheredBytesCountEverywhere) {

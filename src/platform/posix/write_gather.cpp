@@ -14,6 +14,8 @@
 #include "platform/posix/file_buffers.h"
 
 DWORD WriteGathered(FileBuffer& buffer, const uint8_t* in, DWORD count) {
+    // Taking nothing succeeds, so it cannot tell a loss.
+    if (count == 0) return 0;
     if (buffer.lostWrite) {
         buffer.lostWrite = false;
         return 0;
