@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acewrite/method1.h"
@@ -214,6 +215,33 @@ TEST_F(EncoderMethod1Test, HistoryThatChangedIsNotTakenForTheOldOne) {
     next.packed = acewrite::CompressMethod1(Concat({changed, tail}), more);
     archive.entries.push_back(next);
     ExpectRoundTrip(archive);
+}
+
+// Several threads encode at once (the code assignment shares the decoder's
+// sort scratch), each with its own solid history.
+TEST_F(EncoderMethod1Test, ThreadsEncodeAtOnce) {
+    constexpr int kThreads = 4;
+    std::vector<Bytes> histories, datas, packed(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        histories.push_back(Text(100000, 20 + t));
+        datas.push_back(Concat({Records(60000, 30 + t), Bytes(histories[t].begin(), histories[t].begin() + 20000)}));
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) packed[t] = acewrite::CompressMethod1(histories[t], datas[t]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        Archive archive;
+        archive.header.flags = acewrite::kArchiveSolid;
+        archive.entries.push_back(acewrite::StoredFile("history", histories[t]));
+        acewrite::Entry entry = Compressed("data", datas[t]);
+        entry.packed = packed[t];
+        archive.entries.push_back(entry);
+        ExpectRoundTrip(archive);
+    }
 }
 
 } // namespace
