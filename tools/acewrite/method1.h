@@ -1,5 +1,7 @@
-// The method-1 encoder: LZ77 with hash chains and lazy matching, blocks
-// with two transmitted prefix codes of at most 11 bits.
+// The method-1 encoder: LZ77 over hash chains, with lazy matching or
+// optimal parsing by estimated bit costs, all four repeat distances, and
+// blocks of up to 32767 symbols with two transmitted prefix codes of at
+// most 11 bits.
 #pragma once
 
 #include <cstdint>

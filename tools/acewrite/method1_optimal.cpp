@@ -71,8 +71,10 @@ void ParseOptimal(EncoderState& state, MatchFinder& finder, const EffortLevel& l
                 if (length > longest.length) longest = {length, age, d};
             }
             // In data that has offered nothing for a while (compressed or
-            // random bytes) only every fourth position is searched.
-            const bool search = misses < kMissesBeforeSkipping || (q & 3) == 0;
+            // random bytes) only every fourth position is searched, and a
+            // repeat long enough to be taken as it is needs no search.
+            const bool search =
+                longest.length < level.niceLength && (misses < kMissesBeforeSkipping || (q & 3) == 0);
             const int count =
                 search ? finder.Find(q, std::min(available, kMaxMatch), level.maxChain, level.niceLength, found) : 0;
             misses = count > 0 || longest.length > 0 ? 0 : misses + 1;
