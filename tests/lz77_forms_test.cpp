@@ -55,7 +55,7 @@ std::vector<int> RandomLimits(uint32_t seed) {
 }
 
 // Decodes the archive's first entry with one form, one call per limit,
-// until total bytes are produced.
+// until total bytes are produced, then records the ring.
 std::vector<CallRecord> DecodeCalls(const std::string& path, bool plain, const std::vector<int>& limits, size_t total) {
     std::vector<CallRecord> records;
     EXPECT_TRUE(PrepareCallState());
@@ -77,6 +77,12 @@ std::vector<CallRecord> DecodeCalls(const std::string& path, bool plain, const s
         done += static_cast<size_t>(g_lz.produced);
         records.push_back(std::move(r));
     }
+    // Last, the whole ring: a form that wrote beyond what it produced (a
+    // word copy running past a match) differs here even when no later call
+    // read those bytes back.
+    CallRecord last{};
+    last.bytes.assign(ring.data, ring.data + ring.size);
+    records.push_back(std::move(last));
     CloseArchive();
     ReleaseCallState();
     return records;

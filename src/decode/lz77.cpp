@@ -13,7 +13,9 @@
 // both forms on the same valid and damaged streams and compare every field.
 #include "decode/lz77.h"
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "archive/call_state.h"
 #include "decode/bit_reader.h"
@@ -50,128 +52,188 @@ struct GlobalState {
     void Load() {}
     void Store() {}
     bool Below() const { return g_lz.produced < g_lz.limit; }
+    static constexpr bool NearRefill() { return false; }
+    static constexpr bool Steady() { return false; }
     int16_t& SymbolsLeft() { return g_lz.blockSymbolsLeft; }
-    uint32_t Peek(int k) const { return PeekBits(k); }
-    void Skip(int n) { SkipBits(n); }
     uint16_t Decode(const CodeTable& code, const uint16_t*) {
         const uint16_t symbol = code.lookup[PeekBits(kLookupBits)];
         SkipBits(code.widths[symbol]);
         return symbol;
     }
+    uint32_t Bits(int n) {
+        const uint32_t bits = PeekBits(n);
+        SkipBits(n);
+        return bits;
+    }
+    uint32_t Repeat(int age) { return RepeatDistance(age); }
+    void Enter(uint32_t distance) { EnterDistance(distance); }
     void Put(uint8_t byte) { PutByte(byte); }
     void Copy(uint32_t back, uint32_t length) { CopyMatch(back, length); }
 };
 
-// The fast form: the same steps on local copies. The bits come through a
-// 64-bit buffer whose top bits are the window: consuming is a shift, and a
-// word is loaded whenever fewer than 32 bits are left, so the next bits do
-// not wait for a load. With count bits buffered of the words before
-// nextWord, the consumed bits end at bit 32 * nextWord - count; the buffer
-// reads at most word 1022 before the consumed bits reach it, which is where
-// the plain reader refills, and the refill is made at exactly that bit (when
-// word 1023 is next and at most 32 bits are left), with RefillBits itself.
+// The most bits one symbol consumes: its main code, the extra bits of the
+// widest distance and the length code.
+constexpr uint32_t kMaxSymbolBits = kLookupBits + 21 + kLookupBits;
+// The fast form takes a symbol only while all of its bits lie before word
+// kRefillWord, so that no refill can fall inside it; the symbols that end
+// there, or after it, go through the plain form, refill and all.
+constexpr uint32_t kFastBitsEnd = kRefillWord * 32 - kMaxSymbolBits;
+static_assert((kFastBitsEnd - 1 + kLookupBits + 21) / 32 + 1 < kBitWords,
+              "the windows of a fast symbol read only words that exist");
+
+// The fast form: the same steps on local copies, for a call whose output
+// cannot reach the ring's end (the others take the plain form), so that the
+// ring is written through a plain pointer. The bit position is one count of
+// consumed bits from word 0; each main or length code takes a fresh window
+// at that position (Window: 64 bits on 64-bit hosts, 33 or more of them
+// valid; 32 on 32-bit hosts, where a 64-bit shift costs several
+// instructions), and the extra bits of a distance come from the window of
+// its main code: 11 + 21 bits, never more than the 32 a window has.
+template <typename Window>
 struct LocalState {
+    static constexpr int kWindowBits = 8 * sizeof(Window);
+    static_assert(kLookupBits + 21 <= 32, "a main code and its extra bits fit one window");
+
     const uint32_t* words;
-    uint64_t buffer; // the next count bits of the stream, first bit highest
-    int count;       // 32..63 between steps
-    int nextWord;    // the word loaded next, at most 1023
+    uint32_t bit; // consumed bits of words, 32 * wordIndex + bitOffset
+    Window window; // the bits from the last main or length code on
+    int used;      // bits of window consumed
     uint8_t* data;
+    uint8_t* out;
+    uint8_t* end; // out + limit - produced
     uint32_t mask;
-    uint32_t wordCopyEnd; // below this, neither end of a match wraps
-    uint32_t position;
-    int16_t produced;
     int16_t limit;
     int16_t symbolsLeft;
+    int index;
+    uint32_t ages[4]; // the distance history by age
 
-    void LoadBits() {
-        words = g_bits.words;
-        const int offset = g_bits.bitOffset;
-        buffer = (uint64_t{LoadWord(words, g_bits.wordIndex)} << 32 | LoadWord(words, g_bits.wordIndex + 1)) << offset;
-        count = 64 - offset;
-        nextWord = g_bits.wordIndex + 2;
-    }
-    void StoreBits() const {
-        const int consumed = 32 * nextWord - count;
-        g_bits.wordIndex = static_cast<int16_t>(consumed >> 5);
-        g_bits.bitOffset = static_cast<int16_t>(consumed & 31);
-        g_bits.window = static_cast<uint32_t>(buffer >> 32);
-    }
     void Load() {
-        LoadBits();
+        words = g_bits.words;
+        bit = 32 * static_cast<uint32_t>(g_bits.wordIndex) + static_cast<uint32_t>(g_bits.bitOffset);
         const Dictionary& ring = g_call.dictionary;
         data = ring.data;
         mask = ring.mask;
-        wordCopyEnd = ring.size - kMaxMatch;
-        position = ring.position;
-        produced = g_lz.produced;
+        out = data + ring.position;
         limit = g_lz.limit;
+        end = out + (limit - g_lz.produced);
         symbolsLeft = g_lz.blockSymbolsLeft;
+        index = g_history.index;
+        for (int age = 0; age < 4; ++age) ages[age] = g_history.distances[(index - age) & 3];
     }
     void Store() const {
-        StoreBits();
-        g_call.dictionary.position = position;
-        g_lz.produced = produced;
+        g_bits.wordIndex = static_cast<int16_t>(bit >> 5);
+        g_bits.bitOffset = static_cast<int16_t>(bit & 31);
+        ComputeWindow();
+        g_call.dictionary.position = static_cast<uint32_t>(out - data);
+        g_lz.produced = static_cast<int16_t>(limit - (end - out));
         g_lz.blockSymbolsLeft = symbolsLeft;
+        g_history.index = static_cast<int16_t>(index);
+        for (int age = 0; age < 4; ++age) g_history.distances[(index - age) & 3] = ages[age];
     }
 
-    bool Below() const { return produced < limit; }
+    bool Below() const { return out < end; }
+    bool NearRefill() const { return bit >= kFastBitsEnd; }
+    // Another symbol may follow in the fast form at once.
+    bool Steady() const { return out < end && symbolsLeft != 0 && bit < kFastBitsEnd; }
     int16_t& SymbolsLeft() { return symbolsLeft; }
-    // The shifts are written so that a 32-bit build knows they stay below
-    // 32 (k <= 21, n <= 21, 32 - count <= 21) and needs no test of the count.
-    uint32_t Peek(int k) const { return static_cast<uint32_t>(buffer >> 32) >> (32 - k); }
-    void Skip(int n) {
-        buffer <<= (n & 31);
-        count -= n;
-        if (count <= 32) {
-            if (nextWord == kRefillWord + 1) {
-                StoreBits();
-                RefillBits(); // words 1022 and 1023 become 0 and 1
-                nextWord -= kRefillWord;
-            }
-            if (count < 32) {
-                buffer |= uint64_t{LoadWord(words, nextWord++)} << ((32 - count) & 31);
-                count += 32;
-            }
+
+    // The window at the bit position, as ComputeWindow makes it (with more
+    // bits below it in the 64-bit form).
+    Window TakeWindow() const {
+        const int word = static_cast<int>(bit >> 5);
+        const uint32_t offset = bit & 31;
+        if constexpr (kWindowBits == 64 && std::endian::native == std::endian::little) {
+            uint64_t pair; // word, then the word after it, in the high and the low half
+            std::memcpy(&pair, words + word, 8);
+            return std::rotl(pair, 32) << offset;
+        } else if constexpr (kWindowBits == 64) {
+            return (uint64_t{LoadWord(words, word)} << 32 | LoadWord(words, word + 1)) << offset;
+        } else {
+            return LoadWord(words, word) << offset | (LoadWord(words, word + 1) >> 1) >> (31 - offset);
         }
     }
     uint16_t Decode(const CodeTable&, const uint16_t* entries) {
-        const uint16_t entry = entries[Peek(kLookupBits)];
-        Skip(entry >> kEntryWidthShift);
+        window = TakeWindow();
+        const uint16_t entry = entries[window >> (kWindowBits - kLookupBits)];
+        used = entry >> kEntryWidthShift;
+        bit += static_cast<uint32_t>(used);
         return static_cast<uint16_t>(entry & ((1 << kEntryWidthShift) - 1));
     }
-    void Put(uint8_t byte) {
-        ++produced;
-        data[position] = byte;
-        position = (position + 1) & mask;
+    // Only after a main code, for at most 21 bits, 1 <= n.
+    uint32_t Bits(int n) {
+        const uint32_t bits = static_cast<uint32_t>((window << used) >> (kWindowBits - n));
+        bit += static_cast<uint32_t>(n);
+        return bits;
     }
+
+    // The same moves as RepeatDistance and EnterDistance, on the ages.
+    uint32_t Repeat(int age) {
+        const uint32_t distance = ages[age];
+        if (age >= 3) ages[3] = ages[2];
+        if (age >= 2) ages[2] = ages[1];
+        if (age >= 1) ages[1] = ages[0];
+        ages[0] = distance;
+        return distance;
+    }
+    void Enter(uint32_t distance) {
+        index = (index + 1) & 3;
+        ages[3] = ages[2];
+        ages[2] = ages[1];
+        ages[1] = ages[0];
+        ages[0] = distance;
+    }
+
+    void Put(uint8_t byte) { *out++ = byte; }
     void Copy(uint32_t back, uint32_t length) {
-        produced = static_cast<int16_t>(produced + length);
-        uint32_t source = (position - back) & mask;
-        if (source >= wordCopyEnd || position >= wordCopyEnd) {
-            for (uint32_t k = 0; k < length; ++k) {
-                data[position] = data[source];
-                position = (position + 1) & mask;
-                source = (source + 1) & mask;
-            }
+        uint8_t* to = out;
+        out += length;
+        const uint32_t position = static_cast<uint32_t>(to - data);
+        if (back > position) {
+            // The source lies at the ring's far end and may wrap.
+            for (uint32_t source = (position - back) & mask; to < out; source = (source + 1) & mask) *to++ = data[source];
             return;
         }
-        // Eight bytes at a time give the plain copy's bytes whenever every
-        // byte read was written before the word that holds it: when the
-        // source lies ahead of the target, or at least eight bytes behind.
-        uint8_t* to = data + position;
-        const uint8_t* from = data + source;
-        uint32_t left = length;
-        if (from > to || to - from >= 8) {
-            for (; left >= 8; left -= 8, from += 8, to += 8) {
-                uint64_t word;
-                std::memcpy(&word, from, 8);
-                std::memcpy(to, &word, 8);
+        const uint8_t* from = to - back;
+        if (back >= length || back >= 8) {
+            // Every piece reads only bytes that are final before it is
+            // stored: the source ends before the target begins, or lies at
+            // least a piece behind it (the last piece, placed to end with
+            // the match, rewrites some bytes with what they already hold).
+            if (length >= 8) {
+                for (uint32_t k = 0; k + 8 < length; k += 8) CopyPiece<uint64_t>(to + k, from + k);
+                CopyPiece<uint64_t>(to + length - 8, from + length - 8);
+            } else if (length >= 4) {
+                const uint32_t head = LoadPiece<uint32_t>(from);
+                const uint32_t tail = LoadPiece<uint32_t>(from + length - 4);
+                std::memcpy(to, &head, 4);
+                std::memcpy(to + length - 4, &tail, 4);
+            } else {
+                const uint16_t head = LoadPiece<uint16_t>(from);
+                const uint8_t tail = from[length - 1];
+                std::memcpy(to, &head, 2);
+                to[length - 1] = tail;
             }
+        } else if (back == 1) {
+            std::memset(to, *from, length);
+        } else {
+            for (; to < out; ++to, ++from) *to = *from;
         }
-        for (; left > 0; --left) *to++ = *from++;
-        position += length;
+    }
+
+    template <typename Piece>
+    static Piece LoadPiece(const uint8_t* from) {
+        Piece piece;
+        std::memcpy(&piece, from, sizeof piece);
+        return piece;
+    }
+    template <typename Piece>
+    static void CopyPiece(uint8_t* to, const uint8_t* from) {
+        const Piece piece = LoadPiece<Piece>(from);
+        std::memcpy(to, &piece, sizeof piece);
     }
 };
+
+using FastState = LocalState<std::conditional_t<sizeof(void*) >= 8, uint64_t, uint32_t>>;
 
 static_assert(kMainSymbols <= (1 << kEntryWidthShift), "a symbol fits below the width");
 
@@ -183,6 +245,41 @@ void BuildEntries(const CodeTable& code, uint16_t* entries) {
         const uint16_t symbol = code.lookup[i];
         entries[i] = static_cast<uint16_t>(symbol | code.widths[symbol] << kEntryWidthShift);
     }
+}
+
+// One symbol of the current block.
+template <typename State>
+void DecodeSymbol(State& state) {
+    const uint16_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries);
+    state.SymbolsLeft() = static_cast<int16_t>(state.SymbolsLeft() - 1);
+    if (symbol < kLengthSymbolBase) {
+        state.Put(static_cast<uint8_t>(symbol));
+        return;
+    }
+    uint32_t distance;
+    uint32_t base;
+    if (symbol < kFirstNewDistance) {
+        const int age = symbol - kLengthSymbolBase;
+        distance = state.Repeat(age);
+        base = age <= 1 ? 2 : 3;
+    } else {
+        const int k = symbol - kFirstNewDistance;
+        distance = k <= 1 ? static_cast<uint32_t>(k) : (uint32_t{1} << (k - 1)) + state.Bits(k - 1);
+        state.Enter(distance);
+        base = distance <= 255 ? 2 : distance <= 8191 ? 3 : 4;
+    }
+    state.Copy(distance + 1, state.Decode(g_lz.lengthCode, g_lz.lengthEntries) + base);
+}
+
+// Symbols for as long as the state stays steady (the plain form: one).
+// Apart, on a copy of the state, so that the compiler keeps the hot state
+// in registers: the loop around it calls out and holds it in memory.
+template <typename State>
+[[gnu::noinline]] void DecodeRun(State& state) {
+    State run = state;
+    do DecodeSymbol(run);
+    while (run.Steady());
+    state = run;
 }
 
 template <typename State>
@@ -200,30 +297,14 @@ void DecodeWith(State& state) {
             state.Load();
             if (!started) break;
         }
-        const uint16_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries);
-        state.SymbolsLeft() = static_cast<int16_t>(state.SymbolsLeft() - 1);
-        if (symbol < kLengthSymbolBase) {
-            state.Put(static_cast<uint8_t>(symbol));
-            continue;
-        }
-        uint32_t distance;
-        uint32_t base;
-        if (symbol < kFirstNewDistance) {
-            const int age = symbol - kLengthSymbolBase;
-            distance = RepeatDistance(age);
-            base = age <= 1 ? 2 : 3;
+        if (state.NearRefill()) {
+            state.Store();
+            GlobalState plain;
+            DecodeSymbol(plain);
+            state.Load();
         } else {
-            const int k = symbol - kFirstNewDistance;
-            if (k <= 1) {
-                distance = static_cast<uint32_t>(k);
-            } else {
-                distance = (uint32_t{1} << (k - 1)) + state.Peek(k - 1);
-                state.Skip(k - 1);
-            }
-            EnterDistance(distance);
-            base = distance <= 255 ? 2 : distance <= 8191 ? 3 : 4;
+            DecodeRun(state);
         }
-        state.Copy(distance + 1, state.Decode(g_lz.lengthCode, g_lz.lengthEntries) + base);
     }
     state.Store();
 }
@@ -245,7 +326,15 @@ bool StartBlock() {
 }
 
 void DecodeSymbols() {
-    LocalState state;
+    // A call's output can reach the ring's end about once in every
+    // size / count calls; that call takes the plain form.
+    const Dictionary& ring = g_call.dictionary;
+    const int32_t toProduce = g_lz.limit - g_lz.produced;
+    if (toProduce <= 0 || ring.position + static_cast<uint32_t>(toProduce) - 1 + kMaxMatch >= ring.size) {
+        DecodeSymbolsPlain();
+        return;
+    }
+    FastState state;
     DecodeWith(state);
 }
 
