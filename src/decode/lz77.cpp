@@ -55,8 +55,8 @@ struct GlobalState {
     static constexpr bool NearRefill() { return false; }
     static constexpr bool Steady() { return false; }
     int16_t& SymbolsLeft() { return g_lz.blockSymbolsLeft; }
-    uint16_t Decode(const CodeTable& code, const uint16_t*) {
-        const uint16_t symbol = code.lookup[PeekBits(kLookupBits)];
+    uint32_t Decode(const CodeTable& code, const uint16_t*) {
+        const uint32_t symbol = code.lookup[PeekBits(kLookupBits)];
         SkipBits(code.widths[symbol]);
         return symbol;
     }
@@ -73,31 +73,116 @@ struct GlobalState {
 
 // The most bits one symbol consumes: its main code, the extra bits of the
 // widest distance and the length code.
-constexpr uint32_t kMaxSymbolBits = kLookupBits + 21 + kLookupBits;
-// The fast form takes a symbol only while all of its bits lie before word
-// kRefillWord, so that no refill can fall inside it; the symbols that end
-// there, or after it, go through the plain form, refill and all.
-constexpr uint32_t kFastBitsEnd = kRefillWord * 32 - kMaxSymbolBits;
-static_assert((kFastBitsEnd - 1 + kLookupBits + 21) / 32 + 1 < kBitWords,
-              "the windows of a fast symbol read only words that exist");
+constexpr int kMaxExtraBits = 21;
+constexpr int kMaxSymbolBits = kLookupBits + kMaxExtraBits + kLookupBits;
+static_assert(kLookupBits + kMaxExtraBits <= 32, "a main code and its extra bits fit 32 bits");
 
-// The fast form: the same steps on local copies, for a call whose output
-// cannot reach the ring's end (the others take the plain form), so that the
-// ring is written through a plain pointer. The bit position is one count of
-// consumed bits from word 0; each main or length code takes a fresh window
-// at that position (Window: 64 bits on 64-bit hosts, 33 or more of them
-// valid; 32 on 32-bit hosts, where a 64-bit shift costs several
-// instructions), and the extra bits of a distance come from the window of
-// its main code: 11 + 21 bits, never more than the 32 a window has.
-template <typename Window>
-struct LocalState {
-    static constexpr int kWindowBits = 8 * sizeof(Window);
-    static_assert(kLookupBits + 21 <= 32, "a main code and its extra bits fit one window");
+// The fast form's bits on 64-bit hosts: a buffer whose top count bits are
+// the next bits of the stream (the window is its top half), topped up by
+// one word before each main or length code to 32 bits or more: enough for a
+// main code and the extra bits after it. The consumed bits end at bit
+// 32 * nextWord - count of the words.
+struct BufferBits {
+    // A fast symbol starts with nextWord at most kLastFastWord - 1: its two
+    // top-ups load at most word kLastFastWord and all of its bits lie before
+    // word kRefillWord (at least 32 of the loaded bits are left at its
+    // start), so that no refill falls inside it. The symbols near the refill
+    // go through the plain form, refill and all.
+    static constexpr int kLastFastWord = kRefillWord - 1;
+    static_assert(32 * (kLastFastWord - 1) - 32 + kMaxSymbolBits <= 32 * kRefillWord,
+                  "a fast symbol's bits end before the refill word");
 
     const uint32_t* words;
-    uint32_t bit; // consumed bits of words, 32 * wordIndex + bitOffset
-    Window window; // the bits from the last main or length code on
-    int used;      // bits of window consumed
+    uint64_t buffer;
+    int count;    // 0..64
+    int nextWord; // the word loaded next
+
+    void Load() {
+        words = g_bits.words;
+        const int offset = g_bits.bitOffset;
+        buffer = (uint64_t{LoadWord(words, g_bits.wordIndex)} << 32 | LoadWord(words, g_bits.wordIndex + 1)) << offset;
+        count = 64 - offset;
+        nextWord = g_bits.wordIndex + 2;
+    }
+    void Store() const {
+        const int consumed = 32 * nextWord - count;
+        g_bits.wordIndex = static_cast<int16_t>(consumed >> 5);
+        g_bits.bitOffset = static_cast<int16_t>(consumed & 31);
+        ComputeWindow(); // fewer than 32 bits may be buffered
+    }
+    bool NearRefill() const { return nextWord >= kLastFastWord; }
+    uint32_t Decode(const uint16_t* entries) {
+        if (count <= 32) {
+            buffer |= uint64_t{LoadWord(words, nextWord++)} << (32 - count);
+            count += 32;
+        }
+        const uint32_t entry = entries[buffer >> (64 - kLookupBits)];
+        const uint32_t width = entry >> kEntryWidthShift;
+        buffer <<= width;
+        count -= static_cast<int>(width);
+        return entry & ((1u << kEntryWidthShift) - 1);
+    }
+    // Right after a main code: 1 <= n <= 21.
+    uint32_t Take(int n) {
+        const uint32_t bits = static_cast<uint32_t>(buffer >> (64 - n));
+        buffer <<= n;
+        count -= n;
+        return bits;
+    }
+};
+
+// The fast form's bits on 32-bit hosts, where a 64-bit buffer takes two
+// registers and every shift of it several instructions: the position as one
+// count of consumed bits, and for each main or length code the window taken
+// afresh there, as ComputeWindow makes it; a distance's extra bits come from
+// the window of its main code.
+struct WindowBits {
+    // A fast symbol starts below this bit, so that all of its bits lie
+    // before word kRefillWord and no refill falls inside it.
+    static constexpr uint32_t kFastBitsEnd = kRefillWord * 32 - kMaxSymbolBits;
+    static_assert((kFastBitsEnd - 1 + kLookupBits + kMaxExtraBits) / 32 + 1 < kBitWords,
+                  "the windows of a fast symbol read only words that exist");
+
+    const uint32_t* words;
+    uint32_t bit; // 32 * wordIndex + bitOffset
+    uint32_t window; // the window of the last main or length code
+    int used;        // bits of it consumed
+
+    void Load() {
+        words = g_bits.words;
+        bit = 32 * static_cast<uint32_t>(g_bits.wordIndex) + static_cast<uint32_t>(g_bits.bitOffset);
+    }
+    void Store() const {
+        g_bits.wordIndex = static_cast<int16_t>(bit >> 5);
+        g_bits.bitOffset = static_cast<int16_t>(bit & 31);
+        ComputeWindow();
+    }
+    bool NearRefill() const { return bit >= kFastBitsEnd; }
+    uint32_t Decode(const uint16_t* entries) {
+        const int word = static_cast<int>(bit >> 5);
+        const uint32_t offset = bit & 31;
+        window = LoadWord(words, word) << offset | (LoadWord(words, word + 1) >> 1) >> (31 - offset);
+        const uint32_t entry = entries[window >> (32 - kLookupBits)];
+        used = static_cast<int>(entry >> kEntryWidthShift);
+        bit += static_cast<uint32_t>(used);
+        return entry & ((1u << kEntryWidthShift) - 1);
+    }
+    uint32_t Take(int n) {
+        const uint32_t bits = (window << used) >> (32 - n);
+        bit += static_cast<uint32_t>(n);
+        return bits;
+    }
+};
+
+// The fast form: the same steps on local copies (every byte stored into the
+// ring may alias any global, so the records would be reread after each
+// one), for a call whose output cannot reach the ring's end (the others take
+// the plain form), so that the ring is written through a plain pointer. The
+// copies are written back before anything else looks at them (a block
+// header, a plain step, the return).
+template <typename BitSource>
+struct LocalState {
+    BitSource in;
     uint8_t* data;
     uint8_t* out;
     uint8_t* end; // out + limit - produced
@@ -108,8 +193,7 @@ struct LocalState {
     uint32_t ages[4]; // the distance history by age
 
     void Load() {
-        words = g_bits.words;
-        bit = 32 * static_cast<uint32_t>(g_bits.wordIndex) + static_cast<uint32_t>(g_bits.bitOffset);
+        in.Load();
         const Dictionary& ring = g_call.dictionary;
         data = ring.data;
         mask = ring.mask;
@@ -121,9 +205,7 @@ struct LocalState {
         for (int age = 0; age < 4; ++age) ages[age] = g_history.distances[(index - age) & 3];
     }
     void Store() const {
-        g_bits.wordIndex = static_cast<int16_t>(bit >> 5);
-        g_bits.bitOffset = static_cast<int16_t>(bit & 31);
-        ComputeWindow();
+        in.Store();
         g_call.dictionary.position = static_cast<uint32_t>(out - data);
         g_lz.produced = static_cast<int16_t>(limit - (end - out));
         g_lz.blockSymbolsLeft = symbolsLeft;
@@ -132,39 +214,13 @@ struct LocalState {
     }
 
     bool Below() const { return out < end; }
-    bool NearRefill() const { return bit >= kFastBitsEnd; }
+    bool NearRefill() const { return in.NearRefill(); }
     // Another symbol may follow in the fast form at once.
-    bool Steady() const { return out < end && symbolsLeft != 0 && bit < kFastBitsEnd; }
+    bool Steady() const { return out < end && symbolsLeft != 0 && !in.NearRefill(); }
     int16_t& SymbolsLeft() { return symbolsLeft; }
 
-    // The window at the bit position, as ComputeWindow makes it (with more
-    // bits below it in the 64-bit form).
-    Window TakeWindow() const {
-        const int word = static_cast<int>(bit >> 5);
-        const uint32_t offset = bit & 31;
-        if constexpr (kWindowBits == 64 && std::endian::native == std::endian::little) {
-            uint64_t pair; // word, then the word after it, in the high and the low half
-            std::memcpy(&pair, words + word, 8);
-            return std::rotl(pair, 32) << offset;
-        } else if constexpr (kWindowBits == 64) {
-            return (uint64_t{LoadWord(words, word)} << 32 | LoadWord(words, word + 1)) << offset;
-        } else {
-            return LoadWord(words, word) << offset | (LoadWord(words, word + 1) >> 1) >> (31 - offset);
-        }
-    }
-    uint16_t Decode(const CodeTable&, const uint16_t* entries) {
-        window = TakeWindow();
-        const uint16_t entry = entries[window >> (kWindowBits - kLookupBits)];
-        used = entry >> kEntryWidthShift;
-        bit += static_cast<uint32_t>(used);
-        return static_cast<uint16_t>(entry & ((1 << kEntryWidthShift) - 1));
-    }
-    // Only after a main code, for at most 21 bits, 1 <= n.
-    uint32_t Bits(int n) {
-        const uint32_t bits = static_cast<uint32_t>((window << used) >> (kWindowBits - n));
-        bit += static_cast<uint32_t>(n);
-        return bits;
-    }
+    uint32_t Decode(const CodeTable&, const uint16_t* entries) { return in.Decode(entries); }
+    uint32_t Bits(int n) { return in.Take(n); }
 
     // The same moves as RepeatDistance and EnterDistance, on the ages.
     uint32_t Repeat(int age) {
@@ -233,7 +289,7 @@ struct LocalState {
     }
 };
 
-using FastState = LocalState<std::conditional_t<sizeof(void*) >= 8, uint64_t, uint32_t>>;
+using FastState = LocalState<std::conditional_t<sizeof(void*) >= 8, BufferBits, WindowBits>>;
 
 static_assert(kMainSymbols <= (1 << kEntryWidthShift), "a symbol fits below the width");
 
@@ -250,7 +306,7 @@ void BuildEntries(const CodeTable& code, uint16_t* entries) {
 // One symbol of the current block.
 template <typename State>
 void DecodeSymbol(State& state) {
-    const uint16_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries);
+    const uint32_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries);
     state.SymbolsLeft() = static_cast<int16_t>(state.SymbolsLeft() - 1);
     if (symbol < kLengthSymbolBase) {
         state.Put(static_cast<uint8_t>(symbol));
@@ -259,11 +315,11 @@ void DecodeSymbol(State& state) {
     uint32_t distance;
     uint32_t base;
     if (symbol < kFirstNewDistance) {
-        const int age = symbol - kLengthSymbolBase;
+        const int age = static_cast<int>(symbol) - kLengthSymbolBase;
         distance = state.Repeat(age);
         base = age <= 1 ? 2 : 3;
     } else {
-        const int k = symbol - kFirstNewDistance;
+        const int k = static_cast<int>(symbol) - kFirstNewDistance;
         distance = k <= 1 ? static_cast<uint32_t>(k) : (uint32_t{1} << (k - 1)) + state.Bits(k - 1);
         state.Enter(distance);
         base = distance <= 255 ? 2 : distance <= 8191 ? 3 : 4;
