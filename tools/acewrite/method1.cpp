@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "acewrite/method1_encoder.h"
@@ -59,7 +60,24 @@ void TakeHistory(SolidCache& cache, std::span<const uint8_t> history, uint32_t w
     cache.finder = std::make_unique<MatchFinder>(window, window, kKeptWindows * window);
 }
 
-thread_local SolidCache t_solid;
+// One kept buffer for the process; a thread that finds it in use by
+// another packs with a buffer of its own.
+SolidCache g_solid;
+std::mutex g_solidLock;
+
+std::vector<uint8_t> CompressAfterHistory(SolidCache& cache, std::span<const uint8_t> history,
+                                          std::span<const uint8_t> data, uint32_t window, const EffortLevel& level,
+                                          const CostModel& model) {
+    TakeHistory(cache, history, window);
+    const uint32_t keep = static_cast<uint32_t>(std::min<size_t>(history.size(), window));
+    const uint32_t start = static_cast<uint32_t>(cache.buffer.size());
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    cache.buffer.insert(cache.buffer.end(), data.begin(), data.end());
+    EncoderState state(cache.buffer.data(), start - keep, start, start + size, window, model);
+    cache.finder->Attach(cache.buffer.data(), start - keep, start + size);
+    Parse(state, *cache.finder, level);
+    return state.Finish();
+}
 
 } // namespace
 
@@ -94,15 +112,10 @@ std::vector<uint8_t> CompressMethod1(std::span<const uint8_t> history, std::span
         Parse(state, finder, level);
         return state.Finish();
     }
-    SolidCache& cache = t_solid;
-    TakeHistory(cache, history, window);
-    const uint32_t keep = static_cast<uint32_t>(std::min<size_t>(history.size(), window));
-    const uint32_t start = static_cast<uint32_t>(cache.buffer.size());
-    cache.buffer.insert(cache.buffer.end(), data.begin(), data.end());
-    EncoderState state(cache.buffer.data(), start - keep, start, start + size, window, trial.Model());
-    cache.finder->Attach(cache.buffer.data(), start - keep, start + size);
-    Parse(state, *cache.finder, level);
-    return state.Finish();
+    std::unique_lock<std::mutex> hold(g_solidLock, std::try_to_lock);
+    if (hold.owns_lock()) return CompressAfterHistory(g_solid, history, data, window, level, trial.Model());
+    SolidCache own;
+    return CompressAfterHistory(own, history, data, window, level, trial.Model());
 }
 
 } // namespace acewrite

@@ -23,7 +23,8 @@ struct Method1Options {
 // decoder's ring (the earlier entries of a solid archive); matches may
 // reach into its last 2^dictionaryBits bytes. A call whose history ends
 // with the previous call's history and data (the next entry of a solid
-// archive, on the same thread) goes on with that call's hash chains.
+// archive) goes on with that call's hash chains. Safe to call from several
+// threads at once.
 // Throws std::invalid_argument for options out of range or 1 GiB of data.
 std::vector<uint8_t> CompressMethod1(std::span<const uint8_t> history, std::span<const uint8_t> data,
                                      const Method1Options& options = {});
