@@ -167,8 +167,4 @@ bool CodesOfTable(const uint8_t* widths, int highestSymbol, PrefixCode& code, co
     return AssignCodes(widths, std::min(plan.n, highestSymbol), kLookupBits, code);
 }
 
-uint64_t CodeTableBits(const uint8_t* widths, int highestSymbol, const TableLayout& layout) {
-    return PlanTable(widths, highestSymbol, layout).bits;
-}
-
 } // namespace acewrite

@@ -29,7 +29,4 @@ void WriteCodeTable(BitWriter& out, const uint8_t* widths, int highestSymbol, co
 // decoder's build fails.
 bool CodesOfTable(const uint8_t* widths, int highestSymbol, PrefixCode& code, const TableLayout& layout = {});
 
-// The number of bits WriteCodeTable writes for these widths.
-uint64_t CodeTableBits(const uint8_t* widths, int highestSymbol, const TableLayout& layout = {});
-
 } // namespace acewrite

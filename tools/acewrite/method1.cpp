@@ -73,7 +73,7 @@ std::vector<uint8_t> CompressAfterHistory(SolidCache& cache, std::span<const uin
     const uint32_t start = static_cast<uint32_t>(cache.buffer.size());
     const uint32_t size = static_cast<uint32_t>(data.size());
     cache.buffer.insert(cache.buffer.end(), data.begin(), data.end());
-    EncoderState state(cache.buffer.data(), start - keep, start, start + size, window, model);
+    EncoderState state(cache.buffer.data(), start - keep, start, start + size, model);
     cache.finder->Attach(cache.buffer.data(), start - keep, start + size);
     Parse(state, *cache.finder, level);
     return state.Finish();
@@ -99,14 +99,14 @@ std::vector<uint8_t> CompressMethod1(std::span<const uint8_t> history, std::span
     // The first block has no block before it to price its symbols: a quick
     // lazy parse of the start of data alone gives the model.
     const uint32_t trialSize = static_cast<uint32_t>(std::min<size_t>(size, kTrialBytes));
-    EncoderState trial(data.data(), 0, 0, trialSize, window, InitialModel());
+    EncoderState trial(data.data(), 0, 0, trialSize, InitialModel());
     MatchFinder trialFinder(window, std::min(window, std::bit_ceil(trialSize)), trialSize);
     trialFinder.Attach(data.data(), 0, trialSize);
     ParseLazy(trial, trialFinder, kTrialLevel, true);
     trial.Finish();
 
     if (history.empty()) {
-        EncoderState state(data.data(), 0, 0, size, window, trial.Model());
+        EncoderState state(data.data(), 0, 0, size, trial.Model());
         MatchFinder finder(window, std::min(window, std::bit_ceil(size)), size);
         finder.Attach(data.data(), 0, size);
         Parse(state, finder, level);

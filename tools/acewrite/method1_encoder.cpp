@@ -40,9 +40,8 @@ void ApplyMatch(uint32_t* reps, const MatchChoice& m) {
     reps[0] = m.d;
 }
 
-EncoderState::EncoderState(const uint8_t* buffer, uint32_t floor, uint32_t start, uint32_t end, uint32_t window,
-                           const CostModel& model)
-    : buffer_(buffer), floor_(floor), start_(start), end_(end), window_(window), model_(model) {}
+EncoderState::EncoderState(const uint8_t* buffer, uint32_t floor, uint32_t start, uint32_t end, const CostModel& model)
+    : buffer_(buffer), floor_(floor), start_(start), end_(end), model_(model) {}
 
 float EncoderState::MatchCost(const MatchChoice& m) const {
     if (m.age >= 0) return model_.main[kFirstRepeatSymbol + m.age] + model_.length[m.length - RepeatBase(m.age)];

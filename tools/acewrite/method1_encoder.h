@@ -45,14 +45,12 @@ class EncoderState {
 public:
     // The input is buffer[start..end); the bytes from floor to start are
     // the history in the decoder's ring, and matches reach no lower.
-    EncoderState(const uint8_t* buffer, uint32_t floor, uint32_t start, uint32_t end, uint32_t window,
-                 const CostModel& model);
+    EncoderState(const uint8_t* buffer, uint32_t floor, uint32_t start, uint32_t end, const CostModel& model);
 
     const uint8_t* Buffer() const { return buffer_; }
     uint32_t Floor() const { return floor_; }
     uint32_t Start() const { return start_; }
     uint32_t End() const { return end_; }
-    uint32_t Window() const { return window_; }
     const uint32_t* Reps() const { return reps_; }
     const CostModel& Model() const { return model_; }
 
@@ -76,7 +74,6 @@ private:
     uint32_t floor_;
     uint32_t start_;
     uint32_t end_;
-    uint32_t window_;
     uint32_t reps_[4] = {}; // distances by age, as the decoder's history holds them
     CostModel model_;
     std::vector<BlockSymbol> symbols_;
