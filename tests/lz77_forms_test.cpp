@@ -191,6 +191,34 @@ TEST_F(Lz77Forms, MatchesOfEveryDistance) {
     ExpectSameForms(stream.Finish(), total, 9, "hand-built");
 }
 
+// A block that declares 0 symbols decodes 65536 with its codes, over many
+// calls and refills, before the next header; blocks of one symbol need a
+// header before every symbol.
+TEST_F(Lz77Forms, BlockCountsZeroAndOne) {
+    Lz77Stream stream;
+    std::mt19937 random(10);
+    stream.StartBlock(0);
+    size_t total = 0;
+    for (int i = 0; i < 65536; ++i) {
+        if (i % 7 == 3) {
+            const int age = static_cast<int>(random() % 4);
+            const int lengthSymbol = static_cast<int>(random() % 8);
+            stream.Repeat(age, lengthSymbol);
+            total += static_cast<size_t>(lengthSymbol + (age <= 1 ? 2 : 3));
+            continue;
+        }
+        stream.Literal(static_cast<uint8_t>(random()));
+        total += 1;
+    }
+    for (int i = 0; i < 40; ++i) {
+        stream.StartBlock(1);
+        stream.Literal(static_cast<uint8_t>(i));
+    }
+    stream.StartBlock(2);
+    stream.Literals({'e', 'f'});
+    ExpectSameForms(stream.Finish(), total + 42, 11, "zero count");
+}
+
 // A call that ends exactly where the consumed bits reach word 1022, and a
 // block header that starts there: the refill belongs to the call's last
 // symbol. Literals of 8 and 9 bits place the boundary on a symbol's end.

@@ -54,8 +54,9 @@ struct GlobalState {
     bool Below() const { return g_lz.produced < g_lz.limit; }
     static constexpr bool NearRefill() { return false; }
     static constexpr bool Steady() { return false; }
-    int16_t& SymbolsLeft() { return g_lz.blockSymbolsLeft; }
-    uint32_t Decode(const CodeTable& code, const uint16_t*) {
+    bool BlockEnded() const { return g_lz.blockSymbolsLeft == 0; }
+    void CountSymbol() { g_lz.blockSymbolsLeft = static_cast<int16_t>(g_lz.blockSymbolsLeft - 1); }
+    uint32_t Decode(const CodeTable& code, const uint32_t*) {
         const uint32_t symbol = code.lookup[PeekBits(kLookupBits)];
         SkipBits(code.widths[symbol]);
         return symbol;
@@ -74,8 +75,18 @@ struct GlobalState {
 // The most bits one symbol consumes: its main code, the extra bits of the
 // widest distance and the length code.
 constexpr int kMaxExtraBits = 21;
-constexpr int kMaxSymbolBits = kLookupBits + kMaxExtraBits + kLookupBits;
+constexpr uint32_t kMaxSymbolBits = kLookupBits + kMaxExtraBits + kLookupBits;
 static_assert(kLookupBits + kMaxExtraBits <= 32, "a main code and its extra bits fit 32 bits");
+// The fast form takes a symbol only when all of its bits end before the
+// first bit of word kRefillWord, so that no refill falls inside it; the
+// symbols near the refill go through the plain form, refill and all.
+constexpr uint32_t kRefillBit = 32 * kRefillWord;
+// Reading ahead: the 64-bit buffer, topped up to at least 32 bits before
+// each code of a symbol, loads at most the word holding the bit 32 after
+// the bits consumed before the length code; the 32-bit window reads the
+// word after the one holding its first bit.
+static_assert((kRefillBit - 1 - kLookupBits + 32) / 32 < kBitWords && (kRefillBit - 1) / 32 + 1 < kBitWords,
+              "a fast symbol reads only words that exist");
 
 // The fast form's bits on 64-bit hosts: a buffer whose top count bits are
 // the next bits of the stream (the window is its top half), topped up by
@@ -83,15 +94,6 @@ static_assert(kLookupBits + kMaxExtraBits <= 32, "a main code and its extra bits
 // main code and the extra bits after it. The consumed bits end at bit
 // 32 * nextWord - count of the words.
 struct BufferBits {
-    // A fast symbol starts with nextWord at most kLastFastWord - 1: its two
-    // top-ups load at most word kLastFastWord and all of its bits lie before
-    // word kRefillWord (at least 32 of the loaded bits are left at its
-    // start), so that no refill falls inside it. The symbols near the refill
-    // go through the plain form, refill and all.
-    static constexpr int kLastFastWord = kRefillWord - 1;
-    static_assert(32 * (kLastFastWord - 1) - 32 + kMaxSymbolBits <= 32 * kRefillWord,
-                  "a fast symbol's bits end before the refill word");
-
     const uint32_t* words;
     uint64_t buffer;
     int count;    // 0..64
@@ -110,17 +112,17 @@ struct BufferBits {
         g_bits.bitOffset = static_cast<int16_t>(consumed & 31);
         ComputeWindow(); // fewer than 32 bits may be buffered
     }
-    bool NearRefill() const { return nextWord >= kLastFastWord; }
-    uint32_t Decode(const uint16_t* entries) {
+    uint32_t Consumed() const { return static_cast<uint32_t>(32 * nextWord - count); }
+    uint32_t Decode(const uint32_t* entries) {
         if (count <= 32) {
             buffer |= uint64_t{LoadWord(words, nextWord++)} << (32 - count);
             count += 32;
         }
         const uint32_t entry = entries[buffer >> (64 - kLookupBits)];
-        const uint32_t width = entry >> kEntryWidthShift;
+        const uint8_t width = static_cast<uint8_t>(entry);
         buffer <<= width;
-        count -= static_cast<int>(width);
-        return entry & ((1u << kEntryWidthShift) - 1);
+        count -= width;
+        return entry >> kEntrySymbolShift;
     }
     // Right after a main code: 1 <= n <= 21.
     uint32_t Take(int n) {
@@ -137,12 +139,6 @@ struct BufferBits {
 // afresh there, as ComputeWindow makes it; a distance's extra bits come from
 // the window of its main code.
 struct WindowBits {
-    // A fast symbol starts below this bit, so that all of its bits lie
-    // before word kRefillWord and no refill falls inside it.
-    static constexpr uint32_t kFastBitsEnd = kRefillWord * 32 - kMaxSymbolBits;
-    static_assert((kFastBitsEnd - 1 + kLookupBits + kMaxExtraBits) / 32 + 1 < kBitWords,
-                  "the windows of a fast symbol read only words that exist");
-
     const uint32_t* words;
     uint32_t bit; // 32 * wordIndex + bitOffset
     uint32_t window; // the window of the last main or length code
@@ -157,15 +153,15 @@ struct WindowBits {
         g_bits.bitOffset = static_cast<int16_t>(bit & 31);
         ComputeWindow();
     }
-    bool NearRefill() const { return bit >= kFastBitsEnd; }
-    uint32_t Decode(const uint16_t* entries) {
+    uint32_t Consumed() const { return bit; }
+    uint32_t Decode(const uint32_t* entries) {
         const int word = static_cast<int>(bit >> 5);
         const uint32_t offset = bit & 31;
         window = LoadWord(words, word) << offset | (LoadWord(words, word + 1) >> 1) >> (31 - offset);
         const uint32_t entry = entries[window >> (32 - kLookupBits)];
-        used = static_cast<int>(entry >> kEntryWidthShift);
+        used = static_cast<uint8_t>(entry);
         bit += static_cast<uint32_t>(used);
-        return entry & ((1u << kEntryWidthShift) - 1);
+        return entry >> kEntrySymbolShift;
     }
     uint32_t Take(int n) {
         const uint32_t bits = (window << used) >> (32 - n);
@@ -188,7 +184,13 @@ struct LocalState {
     uint8_t* end; // out + limit - produced
     uint32_t mask;
     int16_t limit;
-    int16_t symbolsLeft;
+    // The block's symbols are counted in grants: granted symbols may be
+    // decoded, each taking one from left, with no other test than the
+    // production limit: no more than the block has, and no more than fit
+    // before the refill bit at the most bits a symbol can take.
+    int16_t symbolsLeft; // the block's count when the grant was made
+    uint32_t granted;
+    uint32_t left;
     int index;
     uint32_t ages[4]; // the distance history by age
 
@@ -201,6 +203,9 @@ struct LocalState {
         limit = g_lz.limit;
         end = out + (limit - g_lz.produced);
         symbolsLeft = g_lz.blockSymbolsLeft;
+        // Loaded before a block header is read as well as after: 0 counts
+        // here as a block just started, which decodes 65536 symbols.
+        Grant(symbolsLeft == 0 ? 0x10000u : static_cast<uint16_t>(symbolsLeft));
         index = g_history.index;
         for (int age = 0; age < 4; ++age) ages[age] = g_history.distances[(index - age) & 3];
     }
@@ -208,18 +213,36 @@ struct LocalState {
         in.Store();
         g_call.dictionary.position = static_cast<uint32_t>(out - data);
         g_lz.produced = static_cast<int16_t>(limit - (end - out));
-        g_lz.blockSymbolsLeft = symbolsLeft;
+        g_lz.blockSymbolsLeft = SymbolsLeft();
         g_history.index = static_cast<int16_t>(index);
         for (int age = 0; age < 4; ++age) g_history.distances[(index - age) & 3] = ages[age];
     }
 
     bool Below() const { return out < end; }
-    bool NearRefill() const { return in.NearRefill(); }
-    // Another symbol may follow in the fast form at once.
-    bool Steady() const { return out < end && symbolsLeft != 0 && !in.NearRefill(); }
-    int16_t& SymbolsLeft() { return symbolsLeft; }
+    int16_t SymbolsLeft() const { return static_cast<int16_t>(symbolsLeft - (granted - left)); }
+    bool BlockEnded() const { return SymbolsLeft() == 0; }
+    void CountSymbol() { --left; }
+    // Symbols whose bits all end before the refill bit, whatever they are.
+    uint32_t FastSymbols() const {
+        const uint32_t consumed = in.Consumed();
+        return consumed < kRefillBit ? (kRefillBit - 1 - consumed) / kMaxSymbolBits : 0;
+    }
+    void Grant(uint32_t blockSymbols) {
+        const uint32_t fast = FastSymbols();
+        granted = left = blockSymbols < fast ? blockSymbols : fast;
+    }
+    bool NearRefill() const { return FastSymbols() == 0; }
+    // Another symbol may follow in the fast form at once: within the limit
+    // and the grant, or a new grant.
+    bool Steady() {
+        if (out >= end) return false;
+        if (left != 0) return true;
+        symbolsLeft = SymbolsLeft();
+        Grant(static_cast<uint16_t>(symbolsLeft));
+        return left != 0;
+    }
 
-    uint32_t Decode(const CodeTable&, const uint16_t* entries) { return in.Decode(entries); }
+    uint32_t Decode(const CodeTable&, const uint32_t* entries) { return in.Decode(entries); }
     uint32_t Bits(int n) { return in.Take(n); }
 
     // The same moves as RepeatDistance and EnterDistance, on the ages.
@@ -291,15 +314,15 @@ struct LocalState {
 
 using FastState = LocalState<std::conditional_t<sizeof(void*) >= 8, BufferBits, WindowBits>>;
 
-static_assert(kMainSymbols <= (1 << kEntryWidthShift), "a symbol fits below the width");
+static_assert(kLookupBits < 256, "a width fits the low byte of an entry");
 
 // After a successful build every entry's symbol has a width of at most
 // kLookupBits: entries the build did not fill hold symbols whose widths were
 // all placed (or are 0).
-void BuildEntries(const CodeTable& code, uint16_t* entries) {
+void BuildEntries(const CodeTable& code, uint32_t* entries) {
     for (int i = 0; i < (1 << kLookupBits); ++i) {
-        const uint16_t symbol = code.lookup[i];
-        entries[i] = static_cast<uint16_t>(symbol | code.widths[symbol] << kEntryWidthShift);
+        const uint32_t symbol = code.lookup[i];
+        entries[i] = symbol << kEntrySymbolShift | code.widths[symbol];
     }
 }
 
@@ -307,7 +330,7 @@ void BuildEntries(const CodeTable& code, uint16_t* entries) {
 template <typename State>
 void DecodeSymbol(State& state) {
     const uint32_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries);
-    state.SymbolsLeft() = static_cast<int16_t>(state.SymbolsLeft() - 1);
+    state.CountSymbol();
     if (symbol < kLengthSymbolBase) {
         state.Put(static_cast<uint8_t>(symbol));
         return;
@@ -347,7 +370,7 @@ void DecodeWith(State& state) {
     // still produces at least one byte, and the caller's limit ends the call).
     state.Load();
     while (state.Below()) {
-        if (state.SymbolsLeft() == 0) {
+        if (state.BlockEnded()) {
             state.Store();
             const bool started = StartBlock();
             state.Load();

@@ -11,7 +11,9 @@ struct DistanceHistory {
     int16_t index; // slot of the most recent distance; age a is slot (index - a) mod 4
 };
 
-inline constexpr int kEntryWidthShift = 9; // symbols are below 512, placed widths at most 11
+// A lookup entry of the fast decoder: symbol << kEntrySymbolShift | width.
+// The width is the low byte, so that consuming it is one shift by that byte.
+inline constexpr int kEntrySymbolShift = 8;
 
 struct Lz77Decoder {
     CodeTable mainCode;
@@ -19,11 +21,11 @@ struct Lz77Decoder {
     int16_t blockSymbolsLeft; // 0: a block header comes before the next symbol
     int16_t produced;
     int16_t limit; // decoding stops before the next symbol once produced reaches it
-    // Each lookup entry's symbol with that symbol's width in one value
-    // (symbol | width << kEntryWidthShift), built with every block: one load
-    // per symbol instead of two for the fast form of the decoder.
-    uint16_t mainEntries[1 << kLookupBits];
-    uint16_t lengthEntries[1 << kLookupBits];
+    // Each lookup entry's symbol with that symbol's width in one value,
+    // built with every block: one load per code for the fast form of the
+    // decoder instead of two.
+    uint32_t mainEntries[1 << kLookupBits];
+    uint32_t lengthEntries[1 << kLookupBits];
 };
 
 extern DistanceHistory g_history;
