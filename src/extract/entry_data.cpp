@@ -10,11 +10,15 @@
 
 void ExtractData(bool write, HANDLE file) {
     uint32_t done = 0;
+    bool cut = false;
     for (;;) {
         uint32_t n = ReadEntryData(g_call.outputChunk, kOutputChunkSize);
         if (n == 0) break;
         // A stop asked for here drops this piece: it is neither counted nor written.
-        if (HostPollAbort()) break;
+        if (HostPollAbort()) {
+            cut = write;
+            break;
+        }
         done += n;
         // After a change of volume the header is the continuation's.
         HostReportProgress(done, g_header.file.unpackedSize);
@@ -28,7 +32,14 @@ void ExtractData(bool write, HANDLE file) {
             }
         }
     }
-    if (!HostPollAbort()) CheckEntryCrc();
+    if (HostPollAbort()) return;
+    // The running CRC covers the dropped piece too, so a file that lost its
+    // last piece would pass the check: a file cut short is reported as such.
+    if (cut && !g_call.errorFlag) {
+        HostReport(ACE_CRC_MISMATCH, HeaderName());
+    } else {
+        CheckEntryCrc();
+    }
 }
 
 void CheckEntryCrc() {
