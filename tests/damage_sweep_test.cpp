@@ -1,0 +1,273 @@
+// Damaged copies of one small solid archive of two volumes: cut at every
+// offset, and every header byte set to other values (with the header's
+// check value left as it was, and made to match again, so that the change
+// also reaches the fields). Each copy is listed, tested and extracted: the
+// calls return, nothing appears outside the target directory, and every
+// file left on disk is complete and correct or was reported while it was
+// extracted.
+#include "extract_fixture.h"
+
+#include <chrono>
+#include <map>
+#include <set>
+
+#include "acewrite/crc.h"
+#include "support/listing.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+
+#include "platform/posix/names.h"
+#endif
+
+namespace extract_test {
+namespace {
+
+using acewrite::CompressedFile;
+using acewrite::Directory;
+using acewrite::StoredFile;
+
+// dir | dir\plain.txt (stored) | dir\packed.txt (compressed, split over the
+// two volumes) | empty | tail.bin (compressed on top of the others).
+acewrite::Archive SmallSet() {
+    acewrite::Entry packed = CompressedFile("dir\\packed.txt", Text(3000, 2));
+    packed.splits = {acewrite::PackEntry(packed, Text(700, 1)).size() / 2};
+    return ExtractTest::Solid({Directory("dir"), StoredFile("dir\\plain.txt", Text(700, 1)), packed,
+                               StoredFile("empty", {}), CompressedFile("tail.bin", Text(1500, 3))});
+}
+
+// Offsets and lengths of the block headers (prefix included) of a volume.
+std::vector<std::pair<size_t, size_t>> HeaderSpans(const Bytes& volume) {
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t at = 0; at + 4 <= volume.size();) {
+        const size_t length = 4 + (volume[at + 2] | volume[at + 3] << 8);
+        spans.push_back({at, length});
+        size_t data = 0;
+        if ((volume[at + 5] & 0x01) != 0 && at + 11 <= volume.size())
+            for (int i = 0; i < 4; ++i) data |= size_t{volume[at + 7 + i]} << (8 * i);
+        at += length + data;
+    }
+    return spans;
+}
+
+// Whether byte i of the header at `at` lies in a file header's unpacked
+// size, which now exceeds 64 KiB.
+bool GrownSize(const Bytes& volume, size_t at, size_t i) {
+    if (volume[at + 4] != 1 || i < 11 || i > 14) return false;
+    uint32_t size = 0;
+    for (int b = 0; b < 4; ++b) size |= uint32_t{volume[at + 11 + b]} << (8 * b);
+    return size > 0x10000;
+}
+
+// One stretch of the host's trace: from a BeginEntry to the next.
+struct EntryRun {
+    int64_t mode;
+    std::string name; // as given to BeginEntry, '/'-separated
+    bool reported;
+};
+
+// A name the host was given (ANSI) as the target's tree lists it.
+std::string Slashed(std::string name) {
+#if !defined(_WIN32)
+    char native[kNativeNameSize];
+    if (NativeName(name.c_str(), native)) name = native;
+#endif
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+#if !defined(_WIN32)
+// Thousands of files are made and removed: in memory where there is room.
+const bool kInMemory = [] {
+    if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 0);
+    return true;
+}();
+#endif
+
+class DamageSweep : public ExtractTest {
+protected:
+    DamageSweep() {
+#if !defined(_WIN32)
+        alarm(300); // a hang ends the program instead of the CI job
+#endif
+        const acewrite::Archive archive = SmallSet();
+        volumes_ = acewrite::BuildVolumes(archive);
+        for (const acewrite::Entry& entry : archive.entries)
+            if ((entry.attributes & acewrite::kAttributeDirectory) == 0) original_[Slashed(entry.name)] = entry.data;
+    }
+    ~DamageSweep() override {
+#if !defined(_WIN32)
+        alarm(0);
+#endif
+    }
+
+    std::vector<EntryRun> Runs() const {
+        std::vector<EntryRun> runs;
+        for (const ServiceCall& call : host_.calls) {
+            if (call.service == "BeginEntry") runs.push_back({call.numbers[0], Slashed(call.text), false});
+            if (call.service == "ReportError" && !runs.empty()) runs.back().reported = true;
+        }
+        return runs;
+    }
+
+    void ClearOutput() {
+        for (const fs::directory_entry& entry : fs::directory_iterator(out_)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            if (entry.is_directory() && !entry.is_symlink())
+                for (const fs::directory_entry& inner : fs::recursive_directory_iterator(entry.path()))
+                    fs::permissions(inner.path(), fs::perms::owner_all, fs::perm_options::add);
+            fs::remove_all(entry.path());
+        }
+    }
+
+    // Lists, tests and extracts the volumes as given; what went wrong is
+    // added to failures_ under the label.
+    void Try(const std::vector<Bytes>& volumes, const std::string& label) {
+        ++tried_;
+        const std::string first = root_.File("set.ace");
+        for (size_t v = 0; v < volumes.size(); ++v) acewrite::WriteBytes(acewrite::VolumeName(first, v), volumes[v]);
+        std::vector<std::string> fault;
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) fault.push_back(what);
+        };
+
+        const Listing listing = ListArchive(first);
+        expect(listing.openResult >= 0 && listing.openResult <= 2, "Open answered " + std::to_string(listing.openResult));
+
+        host_.Clear();
+        ClearOutput();
+        Extract(first, true, true);
+        expect(Output().empty(), "test mode left output");
+        const std::vector<EntryRun> tested = Runs();
+
+        host_.Clear();
+        ClearOutput();
+        Extract(first);
+        const std::vector<EntryRun> extracted = Runs();
+        expect(Tree(root_.Path()) == ExpectedRoot(), "something appeared outside the target");
+
+        // The BeginEntry stretch that made each file: the last one of its name.
+        std::map<std::string, const EntryRun*> maker;
+        for (const EntryRun& run : extracted)
+            if (run.mode == ACE_MODE_EXTRACT) maker[run.name] = &run;
+        for (const std::string& name : Output()) {
+            if (fs::is_directory(out_ / name)) continue;
+            auto made = maker.find(name);
+            if (made == maker.end()) {
+                expect(false, name + " on disk without BeginEntry 0");
+                continue;
+            }
+            if (made->second->reported) continue;
+            expect(Correct(name, Contents(name)), name + " unreported and wrong (" +
+                                                      std::to_string(Contents(name).size()) + " bytes)");
+        }
+        // What test mode passed, extraction leaves correct or reports.
+        for (const EntryRun& run : tested) {
+            if (run.reported) continue;
+            auto made = maker.find(run.name);
+            if (made == maker.end() || made->second->reported || fs::is_directory(out_ / run.name)) continue;
+            expect(Exists(run.name) && Correct(run.name, Contents(run.name)), run.name + " passed the test, wrong on disk");
+        }
+        if (fault.empty()) return;
+        std::string line = label + ":";
+        for (const std::string& what : fault) line += " " + what + ";";
+        failures_.push_back(line);
+    }
+
+    // A file is correct when it holds its entry's bytes; a name that a
+    // changed header made up holds the bytes of one of the entries.
+    bool Correct(const std::string& name, const Bytes& bytes) const {
+        auto entry = original_.find(name);
+        if (entry != original_.end()) return entry->second == bytes;
+        for (const auto& [_, data] : original_)
+            if (data == bytes) return true;
+        return false;
+    }
+
+    std::vector<std::string> ExpectedRoot() const {
+        std::vector<std::string> names{"out"};
+        for (const std::string& name : Output()) names.push_back("out/" + name);
+        for (size_t v = 0; v < volumes_.size(); ++v)
+            names.push_back(fs::path(acewrite::VolumeName(root_.File("set.ace"), v)).filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void ExpectNoFailures() {
+        std::string shown;
+        for (size_t i = 0; i < failures_.size() && i < 20; ++i) shown += failures_[i] + "\n";
+        EXPECT_TRUE(failures_.empty()) << failures_.size() << " of " << tried_ << " copies failed:\n" << shown;
+    }
+
+    std::vector<Bytes> volumes_;
+    std::map<std::string, Bytes> original_;
+    std::vector<std::string> failures_;
+    size_t tried_ = 0;
+};
+
+TEST_F(DamageSweep, OriginalExtractsWhole) {
+    ASSERT_EQ(volumes_.size(), 2u);
+    Try(volumes_, "original");
+    ExpectNoFailures();
+    EXPECT_TRUE(host_.Reports().empty());
+    for (const auto& [name, data] : original_) EXPECT_EQ(Contents(name), data) << name;
+}
+
+TEST_F(DamageSweep, CutAtEveryOffset) {
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t v = 0; v < volumes_.size(); ++v) {
+        for (size_t length = 0; length < volumes_[v].size(); ++length) {
+            std::vector<Bytes> volumes = volumes_;
+            volumes[v].resize(length);
+            Try(volumes, "volume " + std::to_string(v) + " cut at " + std::to_string(length));
+        }
+    }
+    ExpectNoFailures();
+    std::printf("%zu cut copies in %.1f s\n", tried_,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+TEST_F(DamageSweep, EveryHeaderByteChanged) {
+    const auto start = std::chrono::steady_clock::now();
+    size_t skipped = 0;
+    for (size_t v = 0; v < volumes_.size(); ++v) {
+        for (const auto& [at, length] : HeaderSpans(volumes_[v])) {
+            for (size_t i = 0; i < length; ++i) {
+                const uint8_t was = volumes_[v][at + i];
+                std::set<uint8_t> values{static_cast<uint8_t>(was ^ 0x01), static_cast<uint8_t>(was ^ 0x10),
+                                         static_cast<uint8_t>(was ^ 0x80), 0x00, 0xFF};
+                values.erase(was);
+                for (uint8_t value : values) {
+                    // The check value and the size are changed only as they stand.
+                    for (bool matching : i < 4 ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
+                        std::vector<Bytes> volumes = volumes_;
+                        Bytes& volume = volumes[v];
+                        volume[at + i] = value;
+                        // A compressed entry decodes until its unpacked size is
+                        // produced, also from input that has run out: sizes grown
+                        // past 64 KiB would only cost time here.
+                        if (matching && GrownSize(volume, at, i)) {
+                            ++skipped;
+                            continue;
+                        }
+                        if (matching) {
+                            const uint32_t crc = acewrite::ArchiveCrc(volume.data() + at + 4, length - 4);
+                            volume[at] = static_cast<uint8_t>(crc);
+                            volume[at + 1] = static_cast<uint8_t>(crc >> 8);
+                        }
+                        char label[96];
+                        std::snprintf(label, sizeof label, "volume %zu byte %zu (header at %zu) = 0x%02X%s", v, at + i,
+                                      at, value, matching ? ", check value matching" : "");
+                        Try(volumes, label);
+                    }
+                }
+            }
+        }
+    }
+    ExpectNoFailures();
+    std::printf("%zu changed copies in %.1f s (%zu with a grown unpacked size left out)\n", tried_,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), skipped);
+}
+
+} // namespace
+} // namespace extract_test
