@@ -14,7 +14,13 @@
 #include "acewrite/crc.h"
 #include "support/listing.h"
 
-#if !defined(_WIN32)
+#include <fstream>
+#include <iterator>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <unistd.h>
 
 #include "platform/posix/names.h"
@@ -50,6 +56,14 @@ std::vector<std::pair<size_t, size_t>> HeaderSpans(const Bytes& volume) {
     return spans;
 }
 
+// Under wine every file operation is slow: there the sweeps take every
+// fourth offset and byte, the native build takes them all.
+#if defined(_WIN32)
+inline constexpr size_t kStride = 4;
+#else
+inline constexpr size_t kStride = 1;
+#endif
+
 // Whether byte i of the header at `at` lies in a file header's unpacked
 // size, which now exceeds 64 KiB.
 bool GrownSize(const Bytes& volume, size_t at, size_t i) {
@@ -66,9 +80,24 @@ struct EntryRun {
     bool reported;
 };
 
-// A name the host was given (ANSI) as the target's tree lists it.
+// A name the host was given (ANSI) in UTF-8, as Files() lists it.
 std::string Slashed(std::string name) {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    std::wstring wide(name.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                                    static_cast<int>(wide.size())));
+    const std::u8string utf8 = fs::path(wide).u8string();
+    name.assign(utf8.begin(), utf8.end());
+    // Windows drops dots and spaces at the end of a name part.
+    std::string trimmed;
+    for (char c : name) {
+        if (c == '\\' || c == '/')
+            while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
+        trimmed += c;
+    }
+    while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
+    name = trimmed;
+#else
     char native[kNativeNameSize];
     if (NativeName(name.c_str(), native)) name = native;
 #endif
@@ -76,13 +105,16 @@ std::string Slashed(std::string name) {
     return name;
 }
 
-#if !defined(_WIN32)
-// Thousands of files are made and removed: in memory where there is room.
+// Thousands of files are made and removed: in memory where there is room
+// (under wine, the Unix directory as drive Z: sees it).
 const bool kInMemory = [] {
-    if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 0);
+#if defined(_WIN32)
+    if (fs::is_directory("Z:\\dev\\shm")) SetEnvironmentVariableA("TMP", "Z:\\dev\\shm");
+#else
+    if (fs::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 0);
+#endif
     return true;
 }();
-#endif
 
 class DamageSweep : public ExtractTest {
 protected:
@@ -99,6 +131,20 @@ protected:
 #if !defined(_WIN32)
         alarm(0);
 #endif
+    }
+
+    // The regular files in the target and their bytes, by their names in
+    // UTF-8 with '/' separators.
+    std::map<std::string, Bytes> Files() const {
+        std::map<std::string, Bytes> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out_)) {
+            if (!entry.is_regular_file()) continue;
+            const std::u8string name = entry.path().lexically_relative(out_).generic_u8string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[std::string(name.begin(), name.end())] =
+                Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
     }
 
     std::vector<EntryRun> Runs() const {
@@ -150,23 +196,21 @@ protected:
         std::map<std::string, const EntryRun*> maker;
         for (const EntryRun& run : extracted)
             if (run.mode == ACE_MODE_EXTRACT) maker[run.name] = &run;
-        for (const std::string& name : Output()) {
-            if (fs::is_directory(out_ / name)) continue;
+        const std::map<std::string, Bytes> files = Files();
+        for (const auto& [name, bytes] : files) {
             auto made = maker.find(name);
             if (made == maker.end()) {
                 expect(false, name + " on disk without BeginEntry 0");
-                continue;
+            } else if (!made->second->reported) {
+                expect(Correct(name, bytes), name + " unreported and wrong (" + std::to_string(bytes.size()) + " bytes)");
             }
-            if (made->second->reported) continue;
-            expect(Correct(name, Contents(name)), name + " unreported and wrong (" +
-                                                      std::to_string(Contents(name).size()) + " bytes)");
         }
         // What test mode passed, extraction leaves correct or reports.
         for (const EntryRun& run : tested) {
-            if (run.reported) continue;
             auto made = maker.find(run.name);
-            if (made == maker.end() || made->second->reported || fs::is_directory(out_ / run.name)) continue;
-            expect(Exists(run.name) && Correct(run.name, Contents(run.name)), run.name + " passed the test, wrong on disk");
+            if (run.reported || made == maker.end() || made->second->reported) continue;
+            auto file = files.find(run.name);
+            expect(file != files.end() && Correct(run.name, file->second), run.name + " passed the test, wrong on disk");
         }
         if (fault.empty()) return;
         std::string line = label + ":";
@@ -216,7 +260,7 @@ TEST_F(DamageSweep, OriginalExtractsWhole) {
 TEST_F(DamageSweep, CutAtEveryOffset) {
     const auto start = std::chrono::steady_clock::now();
     for (size_t v = 0; v < volumes_.size(); ++v) {
-        for (size_t length = 0; length < volumes_[v].size(); ++length) {
+        for (size_t length = 0; length < volumes_[v].size(); length += kStride) {
             std::vector<Bytes> volumes = volumes_;
             volumes[v].resize(length);
             Try(volumes, "volume " + std::to_string(v) + " cut at " + std::to_string(length));
@@ -232,7 +276,7 @@ TEST_F(DamageSweep, EveryHeaderByteChanged) {
     size_t skipped = 0;
     for (size_t v = 0; v < volumes_.size(); ++v) {
         for (const auto& [at, length] : HeaderSpans(volumes_[v])) {
-            for (size_t i = 0; i < length; ++i) {
+            for (size_t i = v % kStride; i < length; i += kStride) {
                 const uint8_t was = volumes_[v][at + i];
                 std::set<uint8_t> values{static_cast<uint8_t>(was ^ 0x01), static_cast<uint8_t>(was ^ 0x10),
                                          static_cast<uint8_t>(was ^ 0x80), 0x00, 0xFF};
