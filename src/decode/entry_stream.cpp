@@ -23,7 +23,6 @@ constexpr int kMinDictionaryExponent = 10;
 
 static_assert(kMaxReadCount - kMatchReserve - 1 + kMatchReserve <= INT16_MAX,
               "a call's production counts in 16 bits");
-static_assert(kStoredPiece <= kBitBufferSize, "a stored piece is staged in the bit buffer");
 
 void Refuse(int32_t code, const char* text) {
     HostReport(code, text);
@@ -74,18 +73,17 @@ uint32_t ReadEntryData(uint8_t* buffer, uint32_t count) {
 }
 
 uint32_t ReadStored(uint8_t* buffer, uint32_t count) {
-    uint8_t* scratch = g_call.bitBuffer;
+    // Each piece is read straight to where it is delivered: staging it in
+    // the bit buffer first would only add a copy, and nothing else reads it.
     uint32_t total = 0;
     for (;;) {
         uint32_t want = count < g_entry.remaining ? count : g_entry.remaining;
         if (want > kStoredPiece) want = kStoredPiece;
         // A short read across volumes can leave a hole inside the piece; it
-        // reads as zeros rather than as whatever the scratch held.
-        std::memset(scratch, 0, want);
-        const uint32_t n = ReadPacked(scratch, want);
+        // then holds earlier bytes of this call (the buffers start cleared).
+        const uint32_t n = ReadPacked(buffer + total, want);
         if (n == 0) break;
         g_entry.remaining -= n;
-        std::memcpy(buffer + total, scratch, n);
         total += n;
         count -= n;
     }

@@ -1,6 +1,8 @@
 // The call state's buffers and the dictionary, obtained once per call.
 #include "plugin/call_state.h"
 
+#include <cstring>
+
 #include "archive/call_state.h"
 #include "platform/platform.h"
 
@@ -48,6 +50,15 @@ bool PrepareCallState() {
         g_call.errorFlag = true;
         return false;
     }
+    // The buffers start cleared: a damaged or truncated archive may make the
+    // decoders deliver bytes no read has filled, and those must never be
+    // what the allocator left there from the host's memory. (The ring is
+    // cleared when its first entry starts.)
+    std::memset(g_call.bitBuffer, 0, kBitBufferSize);
+    std::memset(g_call.readBuffer, 0, kReadBufferSize);
+    std::memset(g_call.outputChunk, 0, kOutputChunkSize);
+    std::memset(g_call.headerBuffer, 0, kHeaderBufferSize);
+    std::memset(g_call.headerScratch, 0, kHeaderScratchSize);
     g_call.dictionary.position = 0;
     return true;
 }
