@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a.acex", "a.C00x"}, NameCase{"a.C05.bak", "a.C05.C00"},
                       // Fewer than three: the name ends after the new ones.
                       NameCase{"a.b", "a.C00"}, NameCase{"a.C0", "a.C00"}, NameCase{"a.5", "a.500"},
-                      NameCase{"a.12", "a.100"},
+                      NameCase{"a.12", "a.100"}, NameCase{"a.x5", "a.C00"}, NameCase{"a.15", "a.100"},
                       // Characters taken as signed 8-bit values.
                       NameCase{"a.\xFF\xFF\xFF", "a.C00"}, NameCase{"a.9\xC0\xC0", "a.900"},
                       // No '.' in the file name, or one at its end.

@@ -38,7 +38,8 @@ void NextVolumeName() {
     if (dot < length) {
         after = length - dot - 1;
         const char* e = path + dot + 1;
-        if (after >= 2) {
+        // Only when e1 and e2 both lie before the end of the name.
+        if (after >= 3) {
             v = 10 * (static_cast<int8_t>(e[1]) - 48) + (static_cast<int8_t>(e[2]) - 48);
             if (v < 0 || v > 99) v = -1;
         }
