@@ -3,7 +3,8 @@
 #include "extract_fixture.h"
 
 #include <chrono>
-#include <ctime>
+
+#include "support/dos_time.h"
 
 namespace extract_test {
 namespace {
@@ -11,23 +12,6 @@ namespace {
 using acewrite::CompressedFile;
 using acewrite::Directory;
 using acewrite::StoredFile;
-
-uint32_t DosTime(int year, int month, int day, int hour, int minute, int second) {
-    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 | second / 2);
-}
-
-// The same moment as the file system's clock, the DOS time taken as local time.
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 std::time_t LastWrite(const fs::path& path) {
     auto system = std::chrono::file_clock::to_sys(fs::last_write_time(path));

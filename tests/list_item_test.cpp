@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 
 #include "support/archive_files.h"
+#include "support/dos_time.h"
 #include "support/listing.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
@@ -18,22 +18,9 @@ using acewrite::Entry;
 
 constexpr uint8_t kHostFill = 0xAB;
 
-uint32_t DosTime(int year, int month, int day, int hour, int minute, int second) {
-    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 |
-                                 second / 2);
-}
-
-// The FILETIME of a local time, by the C library's time zone rules.
+// The FILETIME of a local time.
 uint64_t ExpectedFileTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const int64_t utc = static_cast<int64_t>(std::mktime(&local));
+    const int64_t utc = static_cast<int64_t>(LocalTime(year, month, day, hour, minute, second));
     return static_cast<uint64_t>(utc + 11644473600) * 10000000u;
 }
 
