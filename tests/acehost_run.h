@@ -41,6 +41,19 @@ inline std::string BuiltFile(std::string path) {
 
 inline std::string HostProgram() { return BuiltFile(ACE_HOST_FILE); }
 
+#if !defined(_WIN32)
+// In a forked child: becomes acehost with args; 127 when it cannot.
+[[noreturn]] inline void ExecHost(const std::vector<std::string>& args) {
+    std::vector<std::string> words{HostProgram()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+#endif
+
 inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -97,13 +110,7 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::string& 
         dup2(out, 1);
         dup2(err, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<std::string> words{HostProgram()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecHost(args);
     }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);

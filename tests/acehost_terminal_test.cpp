@@ -42,13 +42,7 @@ public:
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(126);
-            std::vector<std::string> words{HostProgram()};
-            words.insert(words.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            ExecHost(args);
         }
     }
     ~Terminal() {
