@@ -20,6 +20,9 @@ int RunComment(const PluginModule& plugin);
 // (reported, unless planning).
 bool ListArchive(const PluginModule& plugin,
                  const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info);
+// The archive's comment through GetComment, as the terminal shows it
+// (CommentText); empty when there is none.
+std::string ArchiveComment(const PluginModule& plugin);
 // The command line's patterns select the stored name (all of them when there are none).
 bool SelectedByPatterns(const std::string& ansiName);
 

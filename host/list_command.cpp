@@ -15,8 +15,6 @@ namespace {
 
 // As far as the plug-in's archive search looks for the archive header.
 constexpr size_t kHeadLimit = 128 * 1024;
-// The comment is cut to what one header holds (about 2 KiB); this is ample.
-constexpr int32_t kCommentSize = 32 * 1024;
 
 // What the table shows of one entry; the plug-in's records are 1.5 KiB.
 struct Row {
@@ -182,13 +180,7 @@ int RunList(const PluginModule& plugin) {
     ArchiveInfo info;
     if (!ListArchive(plugin, onEntry, info)) return ExitStatus();
 
-    std::string comment;
-    if (info.hasComment) {
-        std::string text(kCommentSize, '\0');
-        int32_t length = plugin.getComment(g_session.archiveAnsi.c_str(), text.data(), kCommentSize);
-        text.resize(length > 0 && length < kCommentSize ? static_cast<size_t>(length) : 0);
-        comment = CommentText(text);
-    }
+    std::string comment = info.hasComment ? ArchiveComment(plugin) : std::string();
     if (g_session.options.json) PrintJson(rows, info, comment, hostName, version, totals);
     else PrintTable(rows, info, comment, hostName, version, totals);
     if (!g_session.patternsAnsi.empty() && rows.empty()) ReportWarning("no entry matches the patterns given");
