@@ -3,6 +3,7 @@
 
 #include <acereader/plugin.h>
 
+#include "archive/entry_time.h"
 #include "archive/header.h"
 #include "archive/host_calls.h"
 
@@ -77,13 +78,8 @@ HANDLE CreateOutput(const char* name, uint32_t attributes) {
 }
 
 void SetOutputTime(HANDLE file) {
-    uint32_t dosTime = g_header.file.fileTime;
-    FILETIME local;
     FILETIME utc;
-    if (!DosDateTimeToFileTime(static_cast<WORD>(dosTime >> 16), static_cast<WORD>(dosTime & 0xFFFFu), &local))
-        return;
-    if (!LocalFileTimeToFileTime(&local, &utc)) return;
-    SetFileTime(file, nullptr, nullptr, &utc);
+    if (EntryTimeToFileTime(g_header.file.fileTime, &utc)) SetFileTime(file, nullptr, nullptr, &utc);
 }
 
 void RemoveOutput(const char* name) {

@@ -6,6 +6,7 @@
 #include <acereader/plugin.h>
 
 #include "archive/archive_file.h"
+#include "archive/entry_time.h"
 #include "archive/header.h"
 #include "archive/host_calls.h"
 #include "archive/output_name.h"
@@ -45,10 +46,8 @@ int64_t FindSignature(const uint8_t* head, int32_t headLength) {
 // The entry's time as a UTC FILETIME. A stored time that is no valid
 // MS-DOS date and time gives 0.
 void SetItemTime(ListItem* item, uint32_t fileTime) {
-    FILETIME local;
     FILETIME utc;
-    if (!DosDateTimeToFileTime(static_cast<WORD>(fileTime >> 16), static_cast<WORD>(fileTime), &local) ||
-        !LocalFileTimeToFileTime(&local, &utc)) {
+    if (!EntryTimeToFileTime(fileTime, &utc)) {
         utc.dwLowDateTime = 0;
         utc.dwHighDateTime = 0;
     }
