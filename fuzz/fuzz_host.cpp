@@ -112,15 +112,36 @@ void ResetFuzzHost(const FuzzAnswers& answers) {
     g_confirmIndex = 0;
 }
 
+namespace {
+
+std::string& ScratchPath() {
+    static std::string path;
+    return path;
+}
+
+// The scratch directory goes with the process (the current directory may
+// lie inside it, so step out first).
+void RemoveScratch() {
+    std::error_code error;
+    fs::current_path(fs::temp_directory_path(), error);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(ScratchPath(), error))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(ScratchPath(), error);
+}
+
+} // namespace
+
 const std::string& ScratchDir() {
-    static const std::string dir = [] {
+    std::string& path = ScratchPath();
+    if (path.empty()) {
         fs::path base = fs::temp_directory_path() / ("acefuzz-" + std::to_string(ProcessId()));
         fs::remove_all(base);
         fs::create_directories(base / "in");
         fs::create_directories(base / "out");
-        return base.string();
-    }();
-    return dir;
+        path = base.string();
+        std::atexit(RemoveScratch);
+    }
+    return path;
 }
 
 std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
