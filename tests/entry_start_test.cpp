@@ -1,5 +1,5 @@
-// Starting an entry: what carries over in the ring, the first entry of a
-// call state finding a cleared ring, and entries of 2^31 bytes and more.
+// Starting an entry: what carries over in the ring, ring bytes never written
+// reading as zeros, and entries of 2^31 bytes and more.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,9 @@
 #include "archive/header.h"
 #include "decode/entry_stream.h"
 #include "decode/lz77.h"
+#include "acewrite/code_table_writer.h"
 #include "support/decode_fixture.h"
+#include "support/lz77_stream.h"
 
 namespace {
 
@@ -28,27 +30,57 @@ protected:
     }
 };
 
-// A damaged stream may copy from ring bytes this call never wrote; they are
-// zeros, not what the allocator left there. Later entries are not cleared.
-TEST_F(EntryStartTest, FirstEntryOfACallStateFindsTheRingCleared) {
+// A damaged stream may copy from ring bytes this call state never wrote, or
+// deliver them after a table that cannot be built; either way they are
+// zeros, not what the allocator left there. Bytes written earlier in the
+// call state are read back as they are, also by the next entries.
+TEST_F(EntryStartTest, RingBytesNeverWrittenReadAsZeros) {
     Dictionary& ring = g_call.dictionary;
     ASSERT_TRUE(ring.fresh);
-    std::memset(ring.data, 0xAB, ring.size);
-    SetHeader(kMethodStored, 10, true);
+    std::memset(ring.data, 0xAB, ring.size); // the allocator's leftovers
+    SetHeader(kMethodLz77, 100000, true);
     StartEntryData();
     EXPECT_FALSE(ring.fresh);
     EXPECT_EQ(0u, ring.position);
-    EXPECT_EQ(std::vector<uint8_t>(ring.size, 0), std::vector<uint8_t>(ring.data, ring.data + ring.size));
 
-    ring.data[5] = 0xCD;
-    ring.position = 77;
-    StartEntryData(); // solid: carries on
-    EXPECT_EQ(77u, ring.position);
-    EXPECT_EQ(0xCD, ring.data[5]);
+    Lz77Stream stream;
+    stream.StartBlock(5);
+    stream.Literal('a');
+    stream.NewDistance(1000, 3);            // 6 bytes from the ring's far end
+    stream.Literal('b');
+    stream.NewDistance(uint32_t{1} << 21, 0); // 4 bytes, 2 MiB back
+    stream.NewDistance(5, 4);               // 6 bytes from 6 back: 0, 'b', four zeros
+    std::vector<uint8_t> bad(283, 0);
+    bad[0] = 1;
+    bad[1] = 2;
+    bad[2] = 12; // a table that cannot be built ends the block after
+    acewrite::WriteCodeTable(stream.bits, bad.data(), 282);
+    LoadBits(stream.Finish());
+    std::vector<uint8_t> chunk(2048);
+    ASSERT_EQ(18u, ReadCompressed(chunk.data(), 18 + kMatchReserve));
+    const std::vector<uint8_t> first{'a', 0, 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0};
+    EXPECT_EQ(first, std::vector<uint8_t>(chunk.begin(), chunk.begin() + 18));
+    // The next call meets the failing table: it delivers the ring as it is
+    // at the position, never written there, so zeros.
+    ASSERT_EQ(300u, ReadCompressed(chunk.data(), 300 + kMatchReserve));
+    EXPECT_EQ(std::vector<uint8_t>(300, 0), std::vector<uint8_t>(chunk.begin(), chunk.begin() + 300));
+    EXPECT_EQ(318u, ring.position);
+
+    // A later entry (solid: it carries on) reads back what was written.
+    g_call.packedLeft = 0;
+    StartEntryData();
+    EXPECT_EQ(318u, ring.position);
+    Lz77Stream next;
+    next.StartBlock(1);
+    next.NewDistance(317, 5); // 8 bytes from index 0 on
+    LoadBits(next.Finish());
+    ASSERT_EQ(8u, ReadCompressed(chunk.data(), 8 + kMatchReserve));
+    EXPECT_EQ((std::vector<uint8_t>{'a', 0, 0, 0, 0, 0, 0, 'b'}), std::vector<uint8_t>(chunk.begin(), chunk.begin() + 8));
+
     g_solid = false;
-    StartEntryData(); // not solid: starts at 0, contents kept
+    StartEntryData(); // not solid: starts at 0, the bytes written stay
     EXPECT_EQ(0u, ring.position);
-    EXPECT_EQ(0xCD, ring.data[5]);
+    EXPECT_EQ('a', ring.data[0]);
 }
 
 TEST_F(EntryStartTest, DistanceHistoryStartsAtZeroForEveryEntry) {

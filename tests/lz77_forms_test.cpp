@@ -63,8 +63,11 @@ std::vector<CallRecord> DecodeCalls(const std::string& path, bool plain, const s
     EXPECT_TRUE(OpenArchive(true));
     while (ReadHeader(true) && g_header.headType != kBlockFile) {
     }
-    StartEntryData();
+    // Leftovers in the ring, the same for both forms: a damaged stream that
+    // reads bytes never written must find zeros in both.
     const Dictionary& ring = g_call.dictionary;
+    for (uint32_t i = 0; i < ring.size; ++i) ring.data[i] = static_cast<uint8_t>(i * 7 + 1);
+    StartEntryData();
     for (size_t done = 0, call = 0; done < total && call < limits.size(); ++call) {
         const uint32_t start = ring.position;
         g_lz.produced = 0;

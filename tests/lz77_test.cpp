@@ -23,6 +23,7 @@ protected:
         Dictionary& ring = g_call.dictionary;
         std::memset(ring.data, 0, ring.size);
         ring.position = 0;
+        ring.written = ring.size;
         g_history = DistanceHistory{};
         g_lz.blockSymbolsLeft = 0;
     }

@@ -14,6 +14,8 @@ inline constexpr int kMaxDictionaryBits = 22;
 
 // The LZ77 ring. Invariant while held: size == 1 << bits, mask == size - 1,
 // position < size. Never cleared; what carries over is decided per entry.
+// Once the first entry has started: bytes [0, written) have been written in
+// this call state, and position <= written (the ring fills from 0 up).
 struct Dictionary {
     uint8_t* data;
     int16_t bits;
@@ -21,6 +23,7 @@ struct Dictionary {
     uint32_t mask;
     uint32_t position;
     bool fresh; // set when obtained, cleared when the first entry starts
+    uint32_t written;
 };
 
 struct CallState {

@@ -12,10 +12,19 @@ void AppendToDictionary(const uint8_t* source, uint32_t count) {
         uint32_t piece = ring.size - ring.position;
         if (piece > count) piece = count;
         std::memcpy(ring.data + ring.position, source, piece);
+        NoteWritten(ring, ring.position + piece);
         ring.position = (ring.position + piece) & ring.mask;
         source += piece;
         count -= piece;
     }
+}
+
+void ClearUnwritten(uint32_t start, uint32_t count) {
+    Dictionary& ring = g_call.dictionary;
+    const uint32_t end = ring.size - start < count ? ring.size : start + count;
+    if (end <= ring.written) return; // a wrapped part lies below start, so below written
+    std::memset(ring.data + ring.written, 0, end - ring.written);
+    ring.written = end;
 }
 
 void CopyFromDictionary(uint32_t start, uint32_t count, uint8_t* destination) {

@@ -51,11 +51,14 @@ void StartEntryData() {
         g_lz.blockSymbolsLeft = 0;
     }
     if (!g_solid || ring.fresh) ring.position = 0;
-    // The ring is cleared before the first entry of a call state decodes
-    // into it. Valid data never reads bytes this call has not written, but a
-    // damaged or crafted stream may reach back into them; it then reads
+    // Valid data never reads ring bytes this call state has not written, but
+    // a damaged or crafted stream may reach back into them: it then reads
     // zeros, never what the allocator left there from the host's memory.
-    if (ring.fresh) std::memset(ring.data, 0, ring.size);
+    // Rather than by clearing the whole ring (4 MiB made resident and
+    // written for every call), by counting what has been written: reads
+    // beyond that take zeros, and a block that cannot be started, after
+    // which the call delivers ring bytes it did not decode, clears them.
+    if (ring.fresh) ring.written = 0;
     g_history = DistanceHistory{};
     ring.fresh = false;
 }

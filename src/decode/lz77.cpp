@@ -19,6 +19,7 @@
 
 #include "archive/call_state.h"
 #include "decode/bit_reader.h"
+#include "decode/dictionary.h"
 
 DistanceHistory g_history;
 Lz77Decoder g_lz;
@@ -183,6 +184,7 @@ struct LocalState {
     uint8_t* out;
     uint8_t* end; // out + limit - produced
     uint32_t mask;
+    uint32_t written; // as when loaded
     int16_t limit;
     // The block's symbols are counted in grants: granted symbols may be
     // decoded, each taking one from left, with no other test than the
@@ -199,6 +201,7 @@ struct LocalState {
         const Dictionary& ring = g_call.dictionary;
         data = ring.data;
         mask = ring.mask;
+        written = ring.written;
         out = data + ring.position;
         limit = g_lz.limit;
         end = out + (limit - g_lz.produced);
@@ -211,7 +214,9 @@ struct LocalState {
     }
     void Store() const {
         in.Store();
-        g_call.dictionary.position = static_cast<uint32_t>(out - data);
+        Dictionary& ring = g_call.dictionary;
+        ring.position = static_cast<uint32_t>(out - data);
+        NoteWritten(ring, ring.position);
         g_lz.produced = static_cast<int16_t>(limit - (end - out));
         g_lz.blockSymbolsLeft = SymbolsLeft();
         g_history.index = static_cast<int16_t>(index);
@@ -268,8 +273,13 @@ struct LocalState {
         out += length;
         const uint32_t position = static_cast<uint32_t>(to - data);
         if (back > position) {
-            // The source lies at the ring's far end and may wrap.
-            for (uint32_t source = (position - back) & mask; to < out; source = (source + 1) & mask) *to++ = data[source];
+            // The source lies ahead of the target, at the ring's far end, and
+            // may wrap. Written are the bytes below the count as loaded and
+            // those of this call, below the target.
+            for (uint32_t source = (position - back) & mask; to < out; source = (source + 1) & mask) {
+                *to = source < written || data + source < to ? data[source] : 0;
+                ++to;
+            }
             return;
         }
         const uint8_t* from = to - back;
@@ -394,6 +404,9 @@ bool StartBlock() {
     if (!ReadCodeTable(kLookupBits, g_lz.mainCode.lookup, g_lz.mainCode.widths, kMainSymbols - 1) ||
         !ReadCodeTable(kLookupBits, g_lz.lengthCode.lookup, g_lz.lengthCode.widths, kLengthSymbols - 1)) {
         // Ends this call's production; the next call tries a new block header.
+        // The caller delivers the ring's bytes up to the limit as they are;
+        // those never written are cleared first.
+        ClearUnwritten(g_call.dictionary.position, static_cast<uint32_t>(g_lz.limit - g_lz.produced));
         g_lz.produced = g_lz.limit;
         return false;
     }
@@ -426,18 +439,21 @@ void PutByte(uint8_t byte) {
     Dictionary& ring = g_call.dictionary;
     ++g_lz.produced;
     ring.data[ring.position] = byte;
+    NoteWritten(ring, ring.position + 1);
     ring.position = (ring.position + 1) & ring.mask;
 }
 
 void CopyMatch(uint32_t back, uint32_t length) {
     // Byte by byte, front to back: a match closer than its length repeats
-    // the bytes it has just written. Both ends wrap at the ring's end.
+    // the bytes it has just written. Both ends wrap at the ring's end. Bytes
+    // this call state has not written read as zeros.
     Dictionary& ring = g_call.dictionary;
     g_lz.produced = static_cast<int16_t>(g_lz.produced + length);
     uint32_t source = (ring.position - back) & ring.mask;
     uint32_t target = ring.position;
     for (uint32_t k = 0; k < length; ++k) {
-        ring.data[target] = ring.data[source];
+        ring.data[target] = source < ring.written ? ring.data[source] : 0;
+        NoteWritten(ring, target + 1);
         target = (target + 1) & ring.mask;
         source = (source + 1) & ring.mask;
     }
