@@ -14,6 +14,7 @@
 #include "acewrite/writer.h"
 #include "support/archive_files.h"
 #include "support/entry_decoder.h"
+#include "support/random_bytes.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -21,13 +22,6 @@ namespace {
 
 using acewrite::Archive;
 using acewrite::Bytes;
-
-Bytes RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes bytes(count);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
-    return bytes;
-}
 
 // Words drawn with a Zipf-like skew, with punctuation and line breaks.
 Bytes Text(size_t count, uint32_t seed) {

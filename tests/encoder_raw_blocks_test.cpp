@@ -14,6 +14,7 @@
 #include "acewrite/writer.h"
 #include "support/archive_files.h"
 #include "support/entry_decoder.h"
+#include "support/random_bytes.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -68,13 +69,6 @@ std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
     std::vector<Step> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
-}
-
-Bytes RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes bytes(count);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
-    return bytes;
 }
 
 acewrite::Entry RawEntry(const std::string& name, const std::vector<RawBlock>& blocks, Bytes expected) {

@@ -9,6 +9,7 @@
 #include "platform/test_seams.h"
 #include "support/archive_files.h"
 #include "support/listing.h"
+#include "support/random_bytes.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -18,13 +19,6 @@ using acewrite::Archive;
 using acewrite::Bytes;
 
 const Bytes kSignature = {'*', '*', 'A', 'C', 'E', '*', '*'};
-
-Bytes RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 Archive TwoFiles() {
     Archive archive;

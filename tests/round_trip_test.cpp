@@ -12,19 +12,13 @@
 #include "acewrite/writer.h"
 #include "support/archive_files.h"
 #include "support/entry_driver.h"
+#include "support/random_bytes.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using acewrite::Bytes;
-
-Bytes RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 Bytes TextBytes(size_t count, uint32_t seed) {
     static const char* const words[] = {"the ", "archive ", "decoder ", "reads ", "every ", "block ", "and ",
