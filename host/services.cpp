@@ -90,12 +90,15 @@ uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) {
     return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
 }
 
-// The user allowed replacing name; on Windows a read-only file would still
-// refuse to be replaced, so the attribute goes first.
+// The user allowed replacing name. Windows refuses to create a file over a
+// read-only one, and (the plug-in creating with normal attributes) over a
+// hidden or system one, so those attributes go first.
 int32_t Replace(const std::string& name) {
+    constexpr DWORD kHidden = 0x02, kSystem = 0x04; // the POSIX layer keeps neither
+    constexpr DWORD kRefusing = FILE_ATTRIBUTE_READONLY | kHidden | kSystem;
     DWORD attributes = GetFileAttributesA(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefusing))
+        SetFileAttributesA(name.c_str(), attributes & ~kRefusing);
     return 'Y';
 }
 

@@ -151,6 +151,26 @@ TEST_F(HostExtract, ExistingFilesFollowTheOverwritePolicy) {
     }
 }
 
+// Files the archive gives the hidden or system attribute are replaced like
+// any other on a second run: Windows refuses to create such a file over an
+// existing one unless the attribute is cleared first.
+TEST_F(HostExtract, HiddenAndSystemFilesAreReplacedWhenAllowed) {
+    for (uint32_t attributes : {0x22u, 0x24u, 0x27u}) {
+        SCOPED_TRACE(attributes);
+        Archive archive;
+        archive.entries.push_back(acewrite::StoredFile("kept.txt", Text("new\n")));
+        archive.entries.back().attributes = attributes;
+        const std::string path = Write(archive);
+        for (int run = 0; run < 2; ++run) {
+            HostRun host = RunHost({"extract", path, "-C", out, "--overwrite=all"});
+            EXPECT_EQ(host.status, 0) << "run " << run << "\n" << Said(host);
+        }
+        EXPECT_EQ(Read("kept.txt"), "new\n");
+        fs::permissions(fs::path(out) / "kept.txt", fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(fs::path(out) / "kept.txt");
+    }
+}
+
 TEST_F(HostExtract, NothingIsWrittenOutsideTheTargetDirectory) {
     Archive archive;
     for (const char* name : {"..\\evil1.txt", "sub\\..\\..\\evil2.txt", "\\evil3.txt", "/evil4.txt", "C:evil5.txt",
