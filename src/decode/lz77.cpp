@@ -2,15 +2,17 @@
 // count; symbols are literals, repeats of one of the last four distances,
 // or new distances, and every byte goes into the dictionary ring.
 //
-// The symbol loop is written once (DecodeWith) over two forms of its hot
-// state. The plain form works on the global records step by step, through
-// SkipBits, PutByte and CopyMatch; it is the reference. The fast form holds
-// copies of the bit position, the window, the ring position and the counts
-// in locals for one call (every byte stored into the ring may alias any
-// global, so the records would be reread after each one), writes them back
-// before anything else looks at them (a refill, a block header, the return),
-// and copies matches away from the ring's end a word at a time. Tests run
-// both forms on the same valid and damaged streams and compare every field.
+// The symbol loop is written once (DecodeWith, DecodeSymbol) over two forms
+// of its state. The plain form works on the global records step by step,
+// through SkipBits, PutByte and CopyMatch; it is the reference. The fast
+// form (LocalState) holds copies in locals: the bits in a 64-bit buffer (a
+// 32-bit window on 32-bit hosts), lookup entries that carry the width, the
+// ring written through a pointer, matches copied in pieces. It serves the
+// calls that cannot reach the ring's end and the symbols whose bits end
+// before the refill word; the rest, and every block header, go through the
+// plain form, so the refill, the ring's wrap and the header all happen as
+// the reference does them. Tests run both forms on the same valid, damaged
+// and random streams and compare every field after every call.
 #include "decode/lz77.h"
 
 #include <bit>
