@@ -332,10 +332,10 @@ static_assert(kLookupBits < 256, "a width fits the low byte of an entry");
 // kLookupBits: entries the build did not fill hold symbols whose widths were
 // all placed (or are 0).
 void BuildEntries(const CodeTable& code, uint32_t* entries) {
-    for (int i = 0; i < (1 << kLookupBits); ++i) {
-        const uint32_t symbol = code.lookup[i];
-        entries[i] = symbol << kEntrySymbolShift | code.widths[symbol];
-    }
+    uint32_t bySymbol[kMainSymbols];
+    for (int symbol = 0; symbol < kMainSymbols; ++symbol)
+        bySymbol[symbol] = static_cast<uint32_t>(symbol) << kEntrySymbolShift | code.widths[symbol];
+    for (int i = 0; i < (1 << kLookupBits); ++i) entries[i] = bySymbol[code.lookup[i]];
 }
 
 // One symbol of the current block.
