@@ -257,6 +257,33 @@ TEST_F(DamageSweep, OriginalExtractsWhole) {
     for (const auto& [name, data] : original_) EXPECT_EQ(Contents(name), data) << name;
 }
 
+// A continuation header whose method differs from the start's: the entry
+// goes on as it started. Once it went on as compressed through a bit reader
+// that still pointed into the buffer of an earlier call, long freed.
+TEST_F(DamageSweep, ContinuationWithAnotherMethod) {
+    acewrite::Entry split = StoredFile("split", Text(6000, 5));
+    split.splits = {3000};
+    acewrite::Archive archive = Plain({split});
+    std::vector<Bytes> volumes = acewrite::BuildVolumes(archive);
+    ASSERT_EQ(volumes.size(), 2u);
+    Bytes& second = volumes[1];
+    const auto spans = HeaderSpans(second);
+    ASSERT_GE(spans.size(), 2u);
+    const auto [at, length] = spans[1];
+    second[at + 27] = 1; // method
+    const uint32_t crc = acewrite::ArchiveCrc(second.data() + at + 4, length - 4);
+    second[at] = static_cast<uint8_t>(crc);
+    second[at + 1] = static_cast<uint8_t>(crc >> 8);
+    const std::string first = root_.File("other.ace");
+    for (size_t v = 0; v < volumes.size(); ++v) acewrite::WriteBytes(acewrite::VolumeName(first, v), volumes[v]);
+    for (int call = 0; call < 2; ++call) {
+        host_.Clear();
+        Extract(first);
+        EXPECT_TRUE(host_.Reports().empty());
+        EXPECT_EQ(Contents("split"), split.data);
+    }
+}
+
 TEST_F(DamageSweep, CutAtEveryOffset) {
     const auto start = std::chrono::steady_clock::now();
     for (size_t v = 0; v < volumes_.size(); ++v) {

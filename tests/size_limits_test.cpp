@@ -223,8 +223,10 @@ TEST_F(SizeLimits, DISABLED_ArchiveOver4GiB) {
     }
     std::printf("  wrote %.2f GiB in %.1f s\n", static_cast<double>(fs::file_size(path)) / (1 << 30), Seconds(start));
 
-    ExpectListing(path, {{"big1", bigs[0].size}, {"big2", bigs[1].size}, {"after.stored", smallText.size()},
-                         {"after.packed", smallText.size()}});
+    // Twice: the first listing may wait for the file's pages to be written out.
+    for (int listing = 0; listing < 2; ++listing)
+        ExpectListing(path, {{"big1", bigs[0].size}, {"big2", bigs[1].size}, {"after.stored", smallText.size()},
+                             {"after.packed", smallText.size()}});
     EXPECT_TRUE(Run(path, true, "tested").empty());
     EXPECT_EQ(host_.begun.size(), 4u);
     EXPECT_TRUE(Run(path, false, "extracted").empty());

@@ -39,6 +39,7 @@ void StartEntryData() {
         return;
     }
     g_entry.runningCrc = 0xFFFFFFFFu;
+    g_entry.method = file.method;
     // Unsigned, so entries of 2^31 bytes and more decode; every read still
     // lowers it by what it delivers and stops at 0.
     g_entry.remaining = file.unpackedSize;
@@ -65,7 +66,7 @@ void StartEntryData() {
 
 uint32_t ReadEntryData(uint8_t* buffer, uint32_t count) {
     uint32_t n = 0;
-    switch (g_header.file.method) {
+    switch (g_entry.method) {
     case kMethodStored: n = ReadStored(buffer, count); break;
     case kMethodLz77: n = ReadCompressed(buffer, count); break;
     default: Refuse(ACE_UNSUPPORTED_METHOD, HeaderName()); break;

@@ -17,6 +17,11 @@ struct EntryStream {
     // more decode; a damaged stream still stops once it reaches 0.
     uint32_t remaining;
     uint32_t runningCrc;
+    // The method of the header the entry started with. A continuation
+    // header in the next volume replaces the header record, and nothing
+    // checks that it continues the same entry: were its method followed,
+    // a stored start could go on through a bit reader never started.
+    uint8_t method;
 };
 
 extern EntryStream g_entry;
