@@ -143,7 +143,12 @@ protected:
     // Lists the archive and expects these names with these sizes.
     void ExpectListing(const std::string& path, const std::vector<std::pair<std::string, uint64_t>>& expected) {
         const auto start = std::chrono::steady_clock::now();
-        const Listing listing = ListArchive(path);
+        // The host's head bytes: only the first 4096 are read.
+        Bytes head(4096);
+        std::ifstream file(path, std::ios::binary);
+        file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(file.gcount()));
+        const Listing listing = ListArchive(path, head);
         ASSERT_NE(listing.openResult, 0);
         ASSERT_EQ(listing.items.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -223,10 +228,8 @@ TEST_F(SizeLimits, DISABLED_ArchiveOver4GiB) {
     }
     std::printf("  wrote %.2f GiB in %.1f s\n", static_cast<double>(fs::file_size(path)) / (1 << 30), Seconds(start));
 
-    // Twice: the first listing may wait for the file's pages to be written out.
-    for (int listing = 0; listing < 2; ++listing)
-        ExpectListing(path, {{"big1", bigs[0].size}, {"big2", bigs[1].size}, {"after.stored", smallText.size()},
-                             {"after.packed", smallText.size()}});
+    ExpectListing(path, {{"big1", bigs[0].size}, {"big2", bigs[1].size}, {"after.stored", smallText.size()},
+                         {"after.packed", smallText.size()}});
     EXPECT_TRUE(Run(path, true, "tested").empty());
     EXPECT_EQ(host_.begun.size(), 4u);
     EXPECT_TRUE(Run(path, false, "extracted").empty());
