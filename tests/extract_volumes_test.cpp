@@ -22,15 +22,12 @@ acewrite::Archive ThreeVolumes(uint8_t method) {
     return ExtractTest::Plain({StoredFile("before", BytesOf("before")), big, StoredFile("after", Text(100, 4)), later});
 }
 
-// Replaces attributes and time in the first file header of a volume (the
-// continuation header) and makes its check value match again.
-void PatchContinuation(Bytes& volume, uint32_t attributes, uint32_t fileTime) {
+// Changes the first file header of a volume (the continuation header) and
+// makes its check value match again; change gets the header's first byte.
+template <typename Change>
+void PatchContinuation(Bytes& volume, Change change) {
     const size_t header = 4 + (volume[2] | volume[3] << 8); // after the archive header
-    auto put32 = [&](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) volume[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    put32(header + 15, fileTime);
-    put32(header + 19, attributes);
+    change(volume.data() + header);
     const size_t size = volume[header + 2] | volume[header + 3] << 8;
     const uint32_t crc = acewrite::ArchiveCrc(volume.data() + header + 4, size);
     volume[header] = static_cast<uint8_t>(crc);
@@ -61,7 +58,12 @@ TEST_P(ExtractVolumes, EntryIsFollowedIntoTheNextVolumes) {
         std::vector<Bytes> volumes = acewrite::BuildVolumes(archive);
         ASSERT_EQ(volumes.size(), 4u);
         const uint32_t lastTime = (2011u - 1980u) << 25 | 5u << 21 | 6u << 16 | 7u << 11;
-        PatchContinuation(volumes[2], 0x21, lastTime);
+        PatchContinuation(volumes[2], [&](uint8_t* header) {
+            for (int i = 0; i < 4; ++i) {
+                header[15 + i] = static_cast<uint8_t>(lastTime >> (8 * i));
+                header[19 + i] = static_cast<uint8_t>(0x21u >> (8 * i));
+            }
+        });
         Extract(WriteVolumes(volumes), true, testOnly);
 
         EXPECT_TRUE(host_.Reports().empty());
@@ -88,6 +90,23 @@ TEST_P(ExtractVolumes, EntryIsFollowedIntoTheNextVolumes) {
         // Time and attributes come from the header read last.
         EXPECT_EQ((fs::status(out_ / "big").permissions() & fs::perms::owner_write), fs::perms::none);
         EXPECT_NE((fs::status(out_ / "before").permissions() & fs::perms::owner_write), fs::perms::none);
+    }
+}
+
+// A continuation header that claims another method does not change how the
+// entry goes on: it is decoded with the method it started with.
+TEST_P(ExtractVolumes, ContinuationKeepsTheEntrysMethod) {
+    for (uint8_t claimed : {uint8_t(1 - GetParam()), uint8_t(7)}) {
+        SCOPED_TRACE(int(claimed));
+        host_.Clear();
+        for (const std::string& name : Output()) fs::remove(out_ / name);
+        const acewrite::Archive archive = ThreeVolumes(GetParam());
+        std::vector<Bytes> volumes = acewrite::BuildVolumes(archive);
+        for (size_t v : {1, 2}) PatchContinuation(volumes[v], [&](uint8_t* header) { header[27] = claimed; });
+        Extract(WriteVolumes(volumes));
+
+        EXPECT_TRUE(host_.Reports().empty());
+        EXPECT_EQ(Contents("big"), archive.entries[1].data);
     }
 }
 
