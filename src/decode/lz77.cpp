@@ -59,7 +59,7 @@ struct GlobalState {
     static constexpr bool Steady() { return false; }
     bool BlockEnded() const { return g_lz.blockSymbolsLeft == 0; }
     void CountSymbol() { g_lz.blockSymbolsLeft = static_cast<int16_t>(g_lz.blockSymbolsLeft - 1); }
-    uint32_t Decode(const CodeTable& code, const uint32_t*) {
+    uint32_t Decode(const CodeTable& code, const uint32_t*, int) {
         const uint32_t symbol = code.lookup[PeekBits(kLookupBits)];
         SkipBits(code.widths[symbol]);
         return symbol;
@@ -84,8 +84,8 @@ static_assert(kLookupBits + kMaxExtraBits <= 32, "a main code and its extra bits
 // first bit of word kRefillWord, so that no refill falls inside it; the
 // symbols near the refill go through the plain form, refill and all.
 constexpr uint32_t kRefillBit = 32 * kRefillWord;
-// Reading ahead: the 64-bit buffer, topped up to at least 32 bits before
-// each code of a symbol, loads at most the word holding the bit 32 after
+// Reading ahead: the 64-bit buffer, topped up before a code only when fewer
+// than 32 bits are left, loads at most the word holding the bit 32 after
 // the bits consumed before the length code; the 32-bit window reads the
 // word after the one holding its first bit.
 static_assert((kRefillBit - 1 - kLookupBits + 32) / 32 < kBitWords && (kRefillBit - 1) / 32 + 1 < kBitWords,
@@ -93,8 +93,9 @@ static_assert((kRefillBit - 1 - kLookupBits + 32) / 32 < kBitWords && (kRefillBi
 
 // The fast form's bits on 64-bit hosts: a buffer whose top count bits are
 // the next bits of the stream (the window is its top half), topped up by
-// one word before each main or length code to 32 bits or more: enough for a
-// main code and the extra bits after it. The consumed bits end at bit
+// one word before a main code to 32 bits or more (enough for the code and
+// the extra bits after it), and before a length code when fewer than its
+// 11 are left. The consumed bits end at bit
 // 32 * nextWord - count of the words.
 struct BufferBits {
     const uint32_t* words;
@@ -116,8 +117,10 @@ struct BufferBits {
         ComputeWindow(); // fewer than 32 bits may be buffered
     }
     uint32_t Consumed() const { return static_cast<uint32_t>(32 * nextWord - count); }
-    uint32_t Decode(const uint32_t* entries) {
-        if (count <= 32) {
+    // needed: the bits the code and what follows it take from the buffer,
+    // 32 after a main code's top-up (for its extra bits), 11 for a length code.
+    uint32_t Decode(const uint32_t* entries, int needed) {
+        if (count < needed) {
             buffer |= uint64_t{LoadWord(words, nextWord++)} << (32 - count);
             count += 32;
         }
@@ -157,7 +160,7 @@ struct WindowBits {
         ComputeWindow();
     }
     uint32_t Consumed() const { return bit; }
-    uint32_t Decode(const uint32_t* entries) {
+    uint32_t Decode(const uint32_t* entries, int) {
         const int word = static_cast<int>(bit >> 5);
         const uint32_t offset = bit & 31;
         window = LoadWord(words, word) << offset | (LoadWord(words, word + 1) >> 1) >> (31 - offset);
@@ -249,7 +252,7 @@ struct LocalState {
         return left != 0;
     }
 
-    uint32_t Decode(const CodeTable&, const uint32_t* entries) { return in.Decode(entries); }
+    uint32_t Decode(const CodeTable&, const uint32_t* entries, int needed) { return in.Decode(entries, needed); }
     uint32_t Bits(int n) { return in.Take(n); }
 
     // The same moves as RepeatDistance and EnterDistance, on the ages.
@@ -341,7 +344,7 @@ void BuildEntries(const CodeTable& code, uint32_t* entries) {
 // One symbol of the current block.
 template <typename State>
 void DecodeSymbol(State& state) {
-    const uint32_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries);
+    const uint32_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries, kLookupBits + kMaxExtraBits);
     state.CountSymbol();
     if (symbol < kLengthSymbolBase) {
         state.Put(static_cast<uint8_t>(symbol));
@@ -359,7 +362,7 @@ void DecodeSymbol(State& state) {
         state.Enter(distance);
         base = distance <= 255 ? 2 : distance <= 8191 ? 3 : 4;
     }
-    state.Copy(distance + 1, state.Decode(g_lz.lengthCode, g_lz.lengthEntries) + base);
+    state.Copy(distance + 1, state.Decode(g_lz.lengthCode, g_lz.lengthEntries, kLookupBits) + base);
 }
 
 // Symbols for as long as the state stays steady (the plain form: one).
