@@ -276,8 +276,9 @@ TEST_F(OpenTest, NoMemoryForTheCallState) {
 }
 
 #if !defined(_WIN32)
-// A failed read is no damage: the search finds nothing, the listing ends,
-// and nothing is reported.
+// A failed read is no damage: the search finds nothing and reports
+// nothing; the listing ends with code 6, so that a device error does not
+// pass for the end of the archive.
 TEST_F(OpenTest, ReadFailures) {
     const std::string path = WriteArchiveFile(dir, "a.ace", TwoFiles());
     const Bytes head = HeadBytes(path);
@@ -293,7 +294,7 @@ TEST_F(OpenTest, ReadFailures) {
     g_readFaults = ReadFaults{};
     ArchiveInfo info;
     Close(&info);
-    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.Reports(), (std::vector<int32_t>{ACE_READ_FAILED}));
 }
 #endif
 
