@@ -81,6 +81,10 @@ static_assert(sizeof(HeaderRecord) == offsetof(HeaderRecord, file) + offsetof(Fi
 extern HeaderRecord g_header;
 
 // The entry's name as a terminated ANSI string (valid after a file header).
+// Even after a block of another type (a continuation that is no file
+// header) it ends within the record: no header copy reaches the tails' last
+// 14 bytes, and the comment decoder writes the record's last byte only as a
+// terminator, so that byte is always zero.
 inline const char* HeaderName() { return reinterpret_cast<const char*>(g_header.file.tail); }
 
 // Reads the next header, first moving over the unread data of the block
