@@ -278,6 +278,23 @@ TEST_F(ReadPackedTest, ReadFailureStillSwitchesThenStops) {
     EXPECT_EQ(600u, g_call.packedLeft);
     EXPECT_EQ(0u, ReadPacked(buffer.data(), 1000));
 }
+
+// A continuation header whose read fails in the next volume: one code 6,
+// from the header read, not a second one from the switch.
+TEST_F(ReadPackedTest, FailedContinuationReadIsReportedOnce) {
+    OpenSet(SplitSet({400}));
+    const int64_t archiveHeader =
+        static_cast<int64_t>(acewrite::ArchiveHeaderBytes(acewrite::ArchiveHeader{}, 1, true).size());
+    // This volume's 400 bytes, the search's window over the whole next
+    // volume, its archive header read again; then the continuation fails.
+    g_readFaults.bytesBeforeFailure =
+        400 + static_cast<int64_t>(std::filesystem::file_size(volumes[1])) + archiveHeader;
+    Bytes buffer(1000);
+    EXPECT_EQ(400u, ReadPacked(buffer.data(), 1000));
+    g_readFaults = ReadFaults{};
+    EXPECT_EQ(std::vector<int32_t>{ACE_READ_FAILED}, host.Reports());
+    EXPECT_TRUE(g_call.errorFlag);
+}
 #endif
 
 TEST_F(ReadPackedTest, NothingWhileTheErrorFlagIsSet) {

@@ -23,8 +23,11 @@ bool SwitchVolume() {
     CloseArchive();
     NextVolumeName();
     if (!OpenNextVolume()) return false;
+    const bool errorBefore = g_call.errorFlag;
     if (ReadHeader(true)) return true;
-    HostReport(ACE_READ_FAILED, nullptr);
+    // A read that failed has been told by ReadHeader itself (code 6, which
+    // sets errorFlag); a damaged or missing header is told here.
+    if (errorBefore || !g_call.errorFlag) HostReport(ACE_READ_FAILED, nullptr);
     g_call.errorFlag = true;
     return false;
 }
