@@ -72,8 +72,18 @@ int32_t ACE_CALL BeginEntry(int32_t mode, const char*) {
     return 0;
 }
 int32_t ACE_CALL ReportProgress(uint32_t, uint32_t) { return 0; }
-int32_t ACE_CALL ReportError(int32_t code, const char*) {
+int32_t ACE_CALL ReportError(int32_t code, const char* text) {
     if (code < 0 || code > 10 || code == 2 || code == 3) Broken("report code", nullptr);
+    // Names and paths come with codes 0, 1, 8, 9 and 10; 5, 6 and 7 have no
+    // text; 4 has either.
+    const bool named = code == 0 || code == 1 || code == 8 || code == 9 || code == 10;
+    if (named && text == nullptr) Broken("report without its text", nullptr);
+    if ((code == 5 || code == 6 || code == 7) && text != nullptr) Broken("report with a text", text);
+    if (text != nullptr) {
+        size_t length = 0;
+        while (length < 1200 && text[length] != 0) ++length;
+        if (length == 1200) Broken("unterminated report text", nullptr);
+    }
     return 0;
 }
 int32_t ACE_CALL RequestNextVolume(char* path) {

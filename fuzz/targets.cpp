@@ -96,9 +96,9 @@ int FuzzComment(const uint8_t* data, size_t size) {
     int32_t length = GetComment(path.c_str(), text.data() + 32, textSize);
     for (int i = 0; i < 32; ++i)
         if (text[i] != '\x5A' || text[text.size() - 1 - i] != '\x5A') Broken("wrote outside the host's buffer");
-    // A text is a terminated string within the buffer; an archive that
-    // cannot be opened leaves the buffer as it was, with length 0.
-    if (textSize < 1 || length == 0) {
+    // Whatever happens, a buffer of at least one byte holds a terminated
+    // text of the returned length; a smaller one is left alone.
+    if (textSize < 1) {
         if (length != 0) Broken("length for an empty buffer");
     } else if (length < 0 || length >= textSize || std::strlen(text.data() + 32) != size_t(length)) {
         Broken("comment length");
