@@ -171,6 +171,7 @@ protected:
     void Try(const std::vector<Bytes>& volumes, const std::string& label) {
         ++tried_;
         const std::string first = root_.File("set.ace");
+        for (size_t v = 0; v < volumes_.size(); ++v) fs::remove(acewrite::VolumeName(first, v));
         for (size_t v = 0; v < volumes.size(); ++v) acewrite::WriteBytes(acewrite::VolumeName(first, v), volumes[v]);
         std::vector<std::string> fault;
         auto expect = [&](bool ok, const std::string& what) {
@@ -190,7 +191,7 @@ protected:
         ClearOutput();
         Extract(first);
         const std::vector<EntryRun> extracted = Runs();
-        expect(Tree(root_.Path()) == ExpectedRoot(), "something appeared outside the target");
+        expect(Tree(root_.Path()) == ExpectedRoot(volumes.size()), "something appeared outside the target");
 
         // The BeginEntry stretch that made each file: the last one of its name.
         std::map<std::string, const EntryRun*> maker;
@@ -228,10 +229,10 @@ protected:
         return false;
     }
 
-    std::vector<std::string> ExpectedRoot() const {
+    std::vector<std::string> ExpectedRoot(size_t volumes) const {
         std::vector<std::string> names{"out"};
         for (const std::string& name : Output()) names.push_back("out/" + name);
-        for (size_t v = 0; v < volumes_.size(); ++v)
+        for (size_t v = 0; v < volumes; ++v)
             names.push_back(fs::path(acewrite::VolumeName(root_.File("set.ace"), v)).filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -282,6 +283,19 @@ TEST_F(DamageSweep, ContinuationWithAnotherMethod) {
         EXPECT_TRUE(host_.Reports().empty());
         EXPECT_EQ(Contents("split"), split.data);
     }
+}
+
+// The host declines the second volume, or it is missing or holds no
+// archive: the split entry and those after it are reported or whole.
+TEST_F(DamageSweep, SecondVolumeDeclinedMissingOrNoArchive) {
+    host_.nextVolume = [](char*) { return int32_t{0}; };
+    Try(volumes_, "declined");
+    host_.nextVolume = [](char*) { return int32_t{1}; };
+    std::vector<Bytes> volumes = volumes_;
+    volumes[1].assign(100, 'x');
+    Try(volumes, "no archive");
+    Try({volumes_[0]}, "missing");
+    ExpectNoFailures();
 }
 
 TEST_F(DamageSweep, CutAtEveryOffset) {
