@@ -8,14 +8,13 @@
 #include "extract_fixture.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include "acewrite/crc.h"
 #include "support/listing.h"
-
-#include <fstream>
-#include <iterator>
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
