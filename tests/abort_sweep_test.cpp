@@ -47,6 +47,7 @@ TEST_P(AbortSweep, EveryPoll) {
             afterHeader.push_back(i + 1 < host_.calls.size() && host_.calls[i + 1].service == "SelectEntry");
     const size_t polls = afterHeader.size();
     ASSERT_GT(polls, 15u);
+    std::printf("%zu polls, each answered once and from there on\n", polls);
 
     for (bool sticky : {false, true}) {
         for (size_t at = 1; at <= polls; ++at) {
