@@ -21,6 +21,7 @@
 #include "support/archive_files.h"
 #include "support/entry_driver.h"
 #include "support/lz77_stream.h"
+#include "support/random_bytes.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -29,13 +30,6 @@ namespace {
 using acewrite::Bytes;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 // A compressed entry with hand-built packed bytes.
 acewrite::Entry Packed(const std::string& name, const Bytes& data, const Bytes& packed) {

@@ -19,6 +19,7 @@
 #include "plugin/call_state.h"
 #include "support/archive_files.h"
 #include "support/lz77_stream.h"
+#include "support/random_bytes.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -115,13 +116,6 @@ protected:
     RecordingHost host;
     TempDir dir;
 };
-
-Bytes RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 // Text with near and far repeats, so that matches of every kind occur,
 // also across the ring's end (the data is larger than the ring).
