@@ -5,8 +5,8 @@
 // Bytes that a read does not deliver (the entry's packed data ended, a
 // volume was declined or cut short) read as zeros: the area is cleared
 // before each read. A valid stream never consumes them; a damaged one then
-// decodes zeros instead of whatever the buffer held before, which for a
-// fresh call state is the allocator's leftovers from the host's memory.
+// decodes zeros instead of whatever the buffer held before (earlier packed
+// bytes of the call), so what it delivers depends on its own bytes alone.
 #include "decode/bit_reader.h"
 
 #include <cstring>
