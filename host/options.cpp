@@ -15,7 +15,7 @@ const char* const kUsage =
     "\n"
     "PATTERNs select entries by their stored name: '*' matches any run of\n"
     "characters, '?' one character; a directory selects what lies below it,\n"
-    "and a pattern without '/' also matches the last part of a name. Without\n"
+    "and a pattern without '/' matches any part of a name. Without\n"
     "a pattern every entry is selected.\n"
     "\n"
     "Options:\n"

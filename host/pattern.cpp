@@ -46,8 +46,15 @@ bool PatternSelects(const std::string& pattern, const std::string& name) {
     bool patternHasSeparator = false;
     for (char c : pattern) patternHasSeparator |= IsSeparator(c);
     if (patternHasSeparator) return false;
-    size_t last = name.find_last_of("\\/");
-    return last != std::string::npos && Matches(pattern, name.substr(last + 1), name.size() - last - 1);
+    // Without a separator the pattern may name any part: the last one (the
+    // entry itself), or a directory on the way, which selects what is below it.
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !IsSeparator(name[i])) continue;
+        if (Matches(pattern, name.substr(start, i - start), i - start)) return true;
+        start = i + 1;
+    }
+    return false;
 }
 
 } // namespace acehost

@@ -10,7 +10,7 @@ namespace acehost {
 // regard to ASCII case, as names on the systems that write these archives
 // do. A pattern selects a name it matches whole, everything below a
 // directory it matches, and, when it has no separator itself, every name
-// whose last part it matches ("*.txt" finds a\b.txt).
+// with a part it matches ("*.txt" finds a\b.txt, "docs" finds a\docs\c).
 bool PatternSelects(const std::string& pattern, const std::string& name);
 
 } // namespace acehost
