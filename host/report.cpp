@@ -55,7 +55,7 @@ std::string DescribeReport(int32_t code, const char* text) {
     case 0: return "CRC mismatch in " + name + ": its data is damaged";
     case 1: return "cannot open " + name;
     case 4:
-        if (!text) return "damaged archive: a block header fails its check";
+        if (!text) return "damaged archive: a block header is damaged or cut short";
         return name + ": no ACE archive header found";
     case 5: return "an entry needs a larger dictionary than the memory available";
     case 6: return "cannot read the archive's data (a read error or a truncated volume)";

@@ -312,6 +312,15 @@ TEST_F(HostExtract, ReportsBecomeSentences) {
     HostRun run = RunHost({"test", WriteFile(dir, "cut.ace", bytes)});
     EXPECT_EQ(run.status, 2) << Said(run);
     EXPECT_NE(run.err.find("CRC mismatch in cut.bin"), std::string::npos) << Said(run);
+    // An archive cut inside its second entry's header: not a sound archive
+    // of one entry.
+    Archive two;
+    two.entries = {acewrite::StoredFile("one.txt", Text("one")), acewrite::StoredFile("two.txt", Text("two"))};
+    bytes = acewrite::Build(two);
+    bytes.resize(bytes.size() - 3 - 10);
+    run = RunHost({"test", WriteFile(dir, "truncated.ace", bytes)});
+    EXPECT_EQ(run.status, 2) << Said(run);
+    EXPECT_NE(run.err.find("damaged archive: a block header is damaged or cut short"), std::string::npos) << Said(run);
     run = RunHost({"test", WriteFile(dir, "text.ace", Text("not an archive at all, but long enough to be searched"))});
     EXPECT_EQ(run.status, 2) << Said(run);
     EXPECT_NE(run.err.find("text.ace: no ACE archive header found"), std::string::npos) << Said(run);

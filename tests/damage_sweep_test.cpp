@@ -115,6 +115,16 @@ const bool kInMemory = [] {
     return true;
 }();
 
+// A header of the copy that is damaged so that every walk which reaches it
+// must report code 4: the test and the extraction always, the listing when
+// it lies in the first volume. `withText` when it is an archive header: no
+// archive is found, and the report names the volume.
+struct Damage {
+    bool expected = false;
+    bool inFirstVolume = false;
+    bool withText = false;
+};
+
 class DamageSweep : public ExtractTest {
 protected:
     DamageSweep() {
@@ -165,9 +175,18 @@ protected:
         }
     }
 
+    // Whether the calls since the last Clear hold a code 4 report: with no
+    // text (a damaged block header) or with a text (no archive found).
+    bool ReportedBadArchive(bool withText) const {
+        for (const ServiceCall& call : host_.Calls("ReportError"))
+            if (call.numbers[0] == ACE_BAD_ARCHIVE && call.nullText != withText) return true;
+        return false;
+    }
+
     // Lists, tests and extracts the volumes as given; what went wrong is
-    // added to failures_ under the label.
-    void Try(const std::vector<Bytes>& volumes, const std::string& label) {
+    // added to failures_ under the label, also a damaged header (Damage)
+    // that went unreported.
+    void Try(const std::vector<Bytes>& volumes, const std::string& label, Damage damage = {}) {
         ++tried_;
         const std::string first = root_.File("set.ace");
         for (size_t v = 0; v < volumes_.size(); ++v) fs::remove(acewrite::VolumeName(first, v));
@@ -177,19 +196,25 @@ protected:
             if (!ok) fault.push_back(what);
         };
 
+        host_.Clear();
         const Listing listing = ListArchive(first);
         expect(listing.openResult >= 0 && listing.openResult <= 2, "Open answered " + std::to_string(listing.openResult));
+        // The search for the archive header reports nothing; Open then fails.
+        if (damage.expected && damage.inFirstVolume && !damage.withText)
+            expect(ReportedBadArchive(false), "listing: no report of the damaged header");
 
         host_.Clear();
         ClearOutput();
         Extract(first, true, true);
         expect(Output().empty(), "test mode left output");
         const std::vector<EntryRun> tested = Runs();
+        if (damage.expected) expect(ReportedBadArchive(damage.withText), "test: no report of the damaged header");
 
         host_.Clear();
         ClearOutput();
         Extract(first);
         const std::vector<EntryRun> extracted = Runs();
+        if (damage.expected) expect(ReportedBadArchive(damage.withText), "extract: no report of the damaged header");
         expect(Tree(root_.Path()) == ExpectedRoot(volumes.size()), "something appeared outside the target");
 
         // The BeginEntry stretch that made each file: the last one of its name.
@@ -297,15 +322,30 @@ TEST_F(DamageSweep, SecondVolumeDeclinedMissingOrNoArchive) {
     ExpectNoFailures();
 }
 
+// A cut after a header's 4-byte prefix and before its last byte leaves a
+// header that has begun but cannot be read whole: that is damage, reported
+// as code 4 (by the search, with the volume's name, for an archive
+// header), never the silent end of the archive. A cut elsewhere (in the
+// prefix, in an entry's data) reports what it costs or nothing.
 TEST_F(DamageSweep, CutAtEveryOffset) {
     const auto start = std::chrono::steady_clock::now();
+    size_t inHeaders = 0;
     for (size_t v = 0; v < volumes_.size(); ++v) {
+        const auto spans = HeaderSpans(volumes_[v]);
         for (size_t length = 0; length < volumes_[v].size(); length += kStride) {
             std::vector<Bytes> volumes = volumes_;
             volumes[v].resize(length);
-            Try(volumes, "volume " + std::to_string(v) + " cut at " + std::to_string(length));
+            Damage damage;
+            for (size_t h = 0; h < spans.size(); ++h) {
+                const auto [at, size] = spans[h];
+                const bool begun = h == 0 || length >= at + 4; // any cut of an archive header fails the search
+                if (begun && length < at + size) damage = {true, v == 0, h == 0};
+            }
+            inHeaders += damage.expected ? 1 : 0;
+            Try(volumes, "volume " + std::to_string(v) + " cut at " + std::to_string(length), damage);
         }
     }
+    EXPECT_GT(inHeaders, 0u);
     ExpectNoFailures();
     std::printf("%zu cut copies in %.1f s\n", tried_,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

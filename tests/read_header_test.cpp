@@ -228,8 +228,10 @@ TEST_F(ReadHeaderTest, LargeSkipCountsMoveForward) {
     }
 }
 
-// A file that ends inside a header or inside an entry's data: the listing
-// ends there without a report.
+// A file that ends inside an entry's data, or before a header's 4-byte
+// prefix is whole: the listing ends there without a report. A file that
+// ends after a header's prefix and before its last byte is a truncated
+// archive: the header is damage (code 4), not the archive's end.
 TEST_F(ReadHeaderTest, TruncatedFiles) {
     Archive archive;
     archive.entries.push_back(Named("first"));
@@ -238,18 +240,23 @@ TEST_F(ReadHeaderTest, TruncatedFiles) {
     const Bytes whole = acewrite::Build(archive);
     const size_t archiveHeader = acewrite::ArchiveHeaderBytes(archive.header, 0, false).size();
     const size_t first = acewrite::FileHeaderBytes(archive.entries[0], 50, 0).size() + 50;
+    const size_t second = acewrite::FileHeaderBytes(archive.entries[1], 50, 0).size();
     struct Case {
         size_t length;
         std::vector<std::string> walk;
     };
     const Case cases[] = {
         {archiveHeader, {"end", "end"}},
-        {archiveHeader + 3, {"end", "end"}},       // in the prefix
-        {archiveHeader + 20, {"end", "end"}},      // in the header
+        {archiveHeader + 3, {"end", "end"}},                  // in the prefix
+        {archiveHeader + 4, {"report 4", "end", "end"}},      // the prefix alone
+        {archiveHeader + 20, {"report 4", "end", "end"}},     // in the header
         {archiveHeader + first - 1, {"first", "end", "end"}}, // in the data
         {archiveHeader + first + 2, {"first", "end", "end"}},
-        {archiveHeader + first + 2500, {"first", "end", "end"}}, // in the scratch part of a long header
-        {whole.size() - 1, {"first", "second", "end", "end"}},   // in the last data
+        {archiveHeader + first + 4 + 2039, {"first", "report 4", "end", "end"}}, // in the held part
+        {archiveHeader + first + 4 + 2040, {"first", "report 4", "end", "end"}}, // held whole, scratch not begun
+        {archiveHeader + first + 2500, {"first", "report 4", "end", "end"}},     // in the scratch part
+        {archiveHeader + first + second - 1, {"first", "report 4", "end", "end"}}, // the last header byte missing
+        {whole.size() - 1, {"first", "second", "end", "end"}}, // in the last data
         {whole.size(), {"first", "second", "end", "end"}},
     };
     for (const Case& c : cases) {

@@ -75,15 +75,23 @@ void DecodeFileHeader(const uint8_t* b, uint32_t held) {
     OemToCharA(name, name);
 }
 
-// A header that cannot be read whole ends the walk. At the end of the file
-// that is the end of the archive; a read that failed is told (code 6, and
-// the call stops, unless an error was told already), or a device error
-// would pass for the archive's end and the entries after it would be
-// missing without a word.
-bool HeaderUnread(bool failed, bool reportDamage) {
-    if (failed && reportDamage && !g_call.errorFlag) {
-        HostReport(ACE_READ_FAILED, nullptr);
-        g_call.errorFlag = true;
+// A header that cannot be read whole ends the walk. A read that failed is
+// told (code 6, and the call stops, unless an error was told already), or a
+// device error would pass for the archive's end and the entries after it
+// would be missing without a word. At the end of the file, fewer than the
+// 4 prefix bytes are the end of the archive; a header whose prefix was read
+// but whose body was cut is damage (code 4, as a check value that fails),
+// or a truncated archive would pass for a sound shorter one. The archive
+// search (reportDamage false) tries candidates and tells nothing.
+bool HeaderUnread(bool failed, bool begun, bool reportDamage) {
+    if (!reportDamage) return false;
+    if (failed) {
+        if (!g_call.errorFlag) {
+            HostReport(ACE_READ_FAILED, nullptr);
+            g_call.errorFlag = true;
+        }
+    } else if (begun) {
+        HostReport(ACE_BAD_ARCHIVE, nullptr);
     }
     return false;
 }
@@ -97,17 +105,17 @@ bool ReadHeader(bool reportDamage) {
 
     bool failed = false;
     uint8_t prefix[4];
-    if (ReadArchive(prefix, sizeof prefix, &failed) != sizeof prefix) return HeaderUnread(failed, reportDamage);
+    if (ReadArchive(prefix, sizeof prefix, &failed) != sizeof prefix) return HeaderUnread(failed, false, reportDamage);
     g_header.headCrc = Get16(prefix);
     g_header.headSize = Get16(prefix + 2);
 
     uint8_t* buffer = g_call.headerBuffer;
     const uint32_t held = g_header.headSize < kHeaderBufferSize ? g_header.headSize : kHeaderBufferSize;
-    if (ReadArchive(buffer, held, &failed) != held) return HeaderUnread(failed, reportDamage);
+    if (ReadArchive(buffer, held, &failed) != held) return HeaderUnread(failed, true, reportDamage);
     uint32_t crc = HostUpdateCrc(0xFFFFFFFFu, buffer, held);
     for (uint32_t remaining = g_header.headSize - held; remaining > 0;) {
         const uint32_t piece = remaining < kHeaderScratchSize ? remaining : kHeaderScratchSize;
-        if (ReadArchive(g_call.headerScratch, piece, &failed) != piece) return HeaderUnread(failed, reportDamage);
+        if (ReadArchive(g_call.headerScratch, piece, &failed) != piece) return HeaderUnread(failed, true, reportDamage);
         crc = HostUpdateCrc(crc, g_call.headerScratch, piece);
         remaining -= piece;
     }

@@ -89,8 +89,9 @@ inline const char* HeaderName() { return reinterpret_cast<const char*>(g_header.
 
 // Reads the next header, first moving over the unread data of the block
 // before. True: complete and its check value matched. False: end of file,
-// a failed or short read, or a mismatch (reported as code 4 when
-// reportDamage is true). A header whose held bytes are fewer than its type
+// a failed or short read, or a mismatch. With reportDamage true a mismatch
+// and a header cut after its 4-byte prefix are reported as code 4, a failed
+// read as code 6; fewer than 4 bytes left are the silent end. A header whose held bytes are fewer than its type
 // needs (27 archive, 31 file, otherwise 3, or 7 with a skip count) counts
 // as a mismatch. A file header's nameLength is lowered to the name bytes
 // actually held, so name and terminator always lie within the tail.
