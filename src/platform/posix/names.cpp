@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/posix/code_pages.h"
+#include "platform/text/code_pages.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -11,24 +12,10 @@ namespace {
 bool AnsiToUtf8(const char* ansi, char* utf8, size_t size) {
     size_t used = 0;
     for (; *ansi != '\0'; ++ansi) {
-        char32_t c = AnsiToUnicode(static_cast<uint8_t>(*ansi));
-        uint8_t bytes[3];
-        size_t length;
-        if (c < 0x80) {
-            bytes[0] = static_cast<uint8_t>(c);
-            length = 1;
-        } else if (c < 0x800) {
-            bytes[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
-            bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            length = 2;
-        } else {
-            bytes[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
-            bytes[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-            bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            length = 3;
-        }
+        char bytes[kUtf8MaxBytes];
+        size_t length = EncodeUtf8(AnsiToUnicode(static_cast<uint8_t>(*ansi)), bytes);
         if (size - used <= length) return false;
-        for (size_t i = 0; i < length; ++i) utf8[used++] = static_cast<char>(bytes[i]);
+        for (size_t i = 0; i < length; ++i) utf8[used++] = bytes[i];
     }
     utf8[used] = '\0';
     return true;
