@@ -1,6 +1,7 @@
 // What acehost needs from the operating system beyond the platform layer:
 // terminals, Ctrl-C, the current directory, local time, loading a library.
-// One POSIX and one Windows form of each, in system.cpp.
+// One POSIX form (posix/) and one Windows form (windows/) of each; what
+// the C library does alike everywhere is in system.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,76 @@
+// Files, paths, local time and loading a library on POSIX. Names from the
+// plug-in (ANSI, '\' separators) reach the file system as the platform
+// layer spells them.
+#include "system.h"
+
+#include <cstdint>
+#include <ctime>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/names.h"
+
+namespace acehost {
+namespace {
+
+// 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
+constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+
+} // namespace
+
+std::string ExecutableDirectory() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "./";
+    std::string text(path, static_cast<size_t>(length));
+    return text.substr(0, text.find_last_of('/') + 1);
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& base) {
+    if (!path.empty() && path[0] == '/') return path;
+    if (!base.empty()) return base + "/" + path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+bool MakeDirectories(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0777);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+bool SameFile(const std::string& ansiA, const std::string& ansiB) {
+    char nameA[kNativeNameSize], nameB[kNativeNameSize];
+    struct stat a, b;
+    if (!NativeName(ansiA.c_str(), nameA) || !NativeName(ansiB.c_str(), nameB)) return false;
+    if (stat(nameA, &a) != 0 || stat(nameB, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string LocalTimeText(uint64_t fileTime) {
+    if (fileTime < kUnixEpochAsFileTime) return {};
+    std::time_t seconds = static_cast<std::time_t>((fileTime - kUnixEpochAsFileTime) / 10000000u);
+    std::tm t;
+    if (!localtime_r(&seconds, &t)) return {};
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t) == 0) return {};
+    return text;
+}
+
+void* LoadLibraryFile(const std::string& path, std::string& error) {
+    // A name without '/' would be searched on the library path, not taken as a file.
+    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) error = dlerror();
+    return library;
+}
+
+void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+} // namespace acehost

@@ -1,0 +1,79 @@
+// Files, paths, local time and loading a library on Windows, through the
+// system's ANSI functions (the plug-in's own code page).
+#include "system.h"
+
+#include <cstdio>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace acehost {
+
+std::string ExecutableDirectory() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string text(path, length < MAX_PATH ? length : 0);
+    size_t last = text.find_last_of("\\/");
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& base) {
+    bool absolute = (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() > 1 && path[1] == ':');
+    std::string joined = absolute || base.empty() ? path : base + "\\" + path;
+    char full[MAX_PATH * 4];
+    DWORD length = GetFullPathNameA(joined.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return path;
+    return std::string(full, length);
+}
+
+bool MakeDirectories(const std::string& path) {
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (part.empty() || part.back() == ':') continue;
+        CreateDirectoryA(part.c_str(), nullptr);
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+
+bool SameFile(const std::string& ansiA, const std::string& ansiB) {
+    BY_HANDLE_FILE_INFORMATION info[2];
+    const std::string* names[2] = {&ansiA, &ansiB};
+    for (int i = 0; i < 2; ++i) {
+        HANDLE file = CreateFileA(names[i]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        BOOL ok = GetFileInformationByHandle(file, &info[i]);
+        CloseHandle(file);
+        if (!ok) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+std::string LocalTimeText(uint64_t fileTime) {
+    FILETIME utc{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+    FILETIME local;
+    SYSTEMTIME t;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                  t.wSecond);
+    return text;
+}
+
+void* LoadLibraryFile(const std::string& path, std::string& error) {
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module) error = "error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+
+void* FindSymbol(void* library, const char* name) {
+    FARPROC address = GetProcAddress(static_cast<HMODULE>(library), name);
+    return reinterpret_cast<void*>(reinterpret_cast<void (*)()>(address));
+}
+
+} // namespace acehost
