@@ -40,7 +40,7 @@ void PrintJsonTail() {
     std::printf("],\n\"messages\":[");
     const char* comma = "";
     for (const Message& m : g_session.messages) {
-        std::printf("%s\n{\"level\":\"%s\",\"code\":%d,\"text\":%s}", comma, m.error ? "error" : "warning", m.code,
+        std::printf("%s\n{\"level\":\"%s\",\"code\":%d,\"text\":%s}", comma, m.level == MessageLevel::Error ? "error" : m.level == MessageLevel::Warning ? "warning" : "note", m.code,
                     JsonString(m.text).c_str());
         comma = ",";
     }
@@ -62,6 +62,8 @@ void PrintSummary(bool testOnly) {
     };
     add(g_session.errors, "error", "errors");
     add(g_session.warnings, "warning", "warnings");
+    if (g_session.entriesSkipped > 0)
+        problems += (problems.empty() ? "; " : ", ") + std::to_string(g_session.entriesSkipped) + " skipped (existing)";
     if (Interrupted()) problems += problems.empty() ? "; interrupted" : ", interrupted";
     if (problems.empty()) std::printf(testOnly ? ": all OK.\n" : ".\n");
     else std::printf("%s.\n", problems.c_str());
@@ -100,7 +102,7 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
         if (!g_session.patternUsed[i] && !Interrupted() && !g_session.quit)
             ReportWarning("no entry matches " + DisplayName(g_session.patternsAnsi[i]));
     if (Interrupted()) ReportInterrupted();
-    else if (g_session.quit) ReportWarning("stopped at the user's request");
+    else if (g_session.quit) ReportNote("stopped at the user's request");
 
     if (g_session.options.json) PrintJsonTail();
     else PrintSummary(testOnly);

@@ -2,6 +2,7 @@
 // host services and lets a person list, test and extract archives and
 // read their comment.
 #include "commands.h"
+#include "exit_codes.h"
 #include "options.h"
 #include "plugin_module.h"
 #include "report.h"
@@ -17,9 +18,10 @@ using namespace acehost;
 
 namespace {
 
-int UsageError(const std::string& error) {
-    std::fprintf(stderr, "acehost: %s\nTry 'acehost --help'.\n", error.c_str());
-    return 2;
+// A command-line name the plug-in cannot take: an error, but no usage mistake.
+int NameError(const std::string& error) {
+    std::fprintf(stderr, "acehost: error: %s\n", error.c_str());
+    return kExitErrors;
 }
 
 // The command line's names in the plug-in's code page. The archive and the
@@ -58,21 +60,17 @@ bool PrepareNames(const Options& options, std::string& error) {
 int main(int argc, char** argv) {
     PrepareConsole();
     Options options;
+    if (std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
     std::string error;
-    if (!ParseCommandLine(argc, argv, options, error)) return UsageError(error);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     g_session.options = options;
     g_session.overwrite = options.overwrite;
     g_session.interactive = IsInteractive() && !options.json;
-    if (!PrepareNames(options, error)) return UsageError(error);
+    if (!PrepareNames(options, error)) return NameError(error);
 
     PluginModule plugin;
     if (!LoadPlugin(options.plugin.empty() ? DefaultPluginPath() : options.plugin, plugin, error)) {
         std::fprintf(stderr, "acehost: error: %s\n", error.c_str());
-        return 2;
+        return kExitErrors;
     }
     HostServices services = MakeServices();
     PluginInfo info;

@@ -1,139 +1,188 @@
+// The command line through CLI11: subcommands, their options, --help and
+// usage errors. What CLI11 does not decide stays here: the exit statuses
+// and the wording of acehost's own usage errors.
 #include "options.h"
 
-#include <cstring>
+#include "exit_codes.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
 
 namespace acehost {
-
-const char* const kUsage =
-    "Usage: acehost COMMAND ARCHIVE [PATTERN...] [OPTIONS]\n"
-    "\n"
-    "Commands:\n"
-    "  list, l      show the entries of the archive, its description and comment\n"
-    "  test, t      decode the selected entries and check their CRC\n"
-    "  extract, x   extract the selected entries\n"
-    "  comment      print the archive comment\n"
-    "\n"
-    "PATTERNs select entries by their stored name: '*' matches any run of\n"
-    "characters, '?' one character; a directory selects what lies below it,\n"
-    "and a pattern without '/' matches any part of a name. Without\n"
-    "a pattern every entry is selected.\n"
-    "\n"
-    "Options:\n"
-    "  -C DIR                 extract into DIR (created when missing)\n"
-    "  --flat                 extract without the stored directories\n"
-    "  --overwrite ask|all|none\n"
-    "                         what to do with existing files (default ask:\n"
-    "                         a prompt on a terminal, otherwise refuse)\n"
-    "  --volumes DIR          look for the further volumes of a set in DIR\n"
-    "  --plugin PATH          the plug-in to load (default: beside acehost, or\n"
-    "                         the installed library directory)\n"
-    "  --json                 machine-readable output, no prompts\n"
-    "  -h, --help             this text\n"
-    "\n"
-    "Exit status: 0 success, 1 warnings (a file not overwritten, a volume\n"
-    "skipped), 2 errors (a damaged entry or archive, a file that cannot be\n"
-    "opened or created, an interrupted run).\n";
-
 namespace {
 
-struct CommandName {
-    const char* name;
-    Command command;
-};
-constexpr CommandName kCommands[] = {
-    {"list", Command::List}, {"l", Command::List},       {"test", Command::Test},
-    {"t", Command::Test},    {"extract", Command::Extract}, {"x", Command::Extract},
-    {"comment", Command::Comment},
+const char* const kFooter = R"(PATTERNs select entries by their stored name: '*' matches any run of
+characters, '?' one character, ASCII letters in either case; '/' and '\'
+are the same. A directory selects what lies below it, and a pattern
+without '/' matches any part of a name. Without a pattern every entry is
+selected.
+
+Options that have no effect for a command are refused. 'acehost COMMAND
+--help' shows one command's options.
+
+Exit status:
+  0    success (files skipped by -k, --overwrite none or an answer included)
+  1    warnings: a file not overwritten because no terminal could ask, a
+       volume skipped or missing, a pattern that matched nothing
+  2    errors: a damaged entry or archive, a file that cannot be read,
+       created or written, a plug-in that cannot be loaded, a usage error
+  3    stopped by answering [q]uit at a prompt
+  130  interrupted by Ctrl-C
+)";
+
+struct Parser {
+    CLI::App app{"acehost: lists, tests and extracts ACE archives through the acereader plug-in", "acehost"};
+    std::vector<CLI::App*> commands;
+    std::vector<CLI::Option*> overwriteChoices; // --overwrite, -y, -k: one at most
 };
 
-// An option's value: "--name=value", or the next argument.
-bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, std::string& error) {
-    const char* arg = argv[i];
-    size_t length = std::strlen(name);
-    if (arg[length] == '=') {
-        value = arg + length + 1;
-        return true;
+// The first word that is no option names the command (the top level has
+// only --help and --version); CLI11 would take a later word that happens
+// to be a command's name instead.
+std::string UnknownCommand(const Parser& parser, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        for (const CLI::App* command : parser.commands)
+            if (command->check_name(argv[i])) return {};
+        return argv[i];
     }
-    if (i + 1 >= argc) {
-        error = std::string(name) + " needs a value";
-        return false;
-    }
-    value = argv[++i];
-    return true;
+    return {};
 }
 
-bool IsOption(const char* arg, const char* name) {
-    size_t length = std::strlen(name);
-    return std::strncmp(arg, name, length) == 0 && (arg[length] == 0 || arg[length] == '=');
+// The options every command takes.
+void AddCommon(CLI::App& command, Options& options, bool json) {
+    command.add_option("--plugin", options.plugin, "the plug-in to load (default: beside acehost, else the installed one)")
+        ->type_name("PATH");
+    if (json) command.add_flag("--json", options.json, "machine-readable output (docs/json.md), no prompts");
+}
+
+void AddVolumes(CLI::App& command, Options& options) {
+    command
+        .add_option("--volumes", options.volumes, "another directory with the further volumes")
+        ->type_name("DIR");
+}
+
+void AddArchive(CLI::App& command, Options& options, const char* patterns) {
+    command.add_option("ARCHIVE", options.archive, "the archive (its first volume)")->required()->type_name("");
+    command.add_option("PATTERN", options.patterns, patterns)->type_name("");
+}
+
+void Define(Parser& parser, Options& options) {
+    CLI::App& app = parser.app;
+    app.set_version_flag("--version", "acehost " ACEHOST_VERSION);
+    app.require_subcommand(1);
+
+    CLI::App* list = app.add_subcommand("list", "show the archive's description, comment and entries")->alias("l");
+    AddArchive(*list, options, "entries to show");
+    AddCommon(*list, options, true);
+    AddVolumes(*list, options);
+
+    CLI::App* test = app.add_subcommand("test", "decode the selected entries and check their CRC")->alias("t");
+    AddArchive(*test, options, "entries to test");
+    AddCommon(*test, options, true);
+    AddVolumes(*test, options);
+
+    CLI::App* extract = app.add_subcommand("extract", "extract the selected entries")->alias("x");
+    AddArchive(*extract, options, "entries to extract");
+    AddCommon(*extract, options, true);
+    AddVolumes(*extract, options);
+    extract->add_option("-C,--directory", options.directory, "extract into DIR (created when missing)")
+        ->type_name("DIR");
+    extract->add_flag("--flat", options.flat, "extract without the stored directories");
+    CLI::Option* overwrite =
+        extract
+            ->add_option_function<std::string>(
+                "--overwrite",
+                [&options](const std::string& value) {
+                    options.overwrite = value == "all" ? Overwrite::All : value == "none" ? Overwrite::None : Overwrite::Ask;
+                },
+                "existing files: ask (on a terminal; else kept, a warning), all, none")
+            ->type_name("ask|all|none")
+            ->check(CLI::Validator(
+                [](std::string& value) {
+                    if (value == "ask" || value == "all" || value == "none") return std::string();
+                    return "must be ask, all or none, not '" + value + "'";
+                },
+                "", ""));
+    CLI::Option* yes = extract->add_flag_callback(
+        "-y,--yes", [&options] { options.overwrite = Overwrite::All; }, "replace existing files (--overwrite all)");
+    CLI::Option* keep = extract->add_flag_callback(
+        "-k,--keep", [&options] { options.overwrite = Overwrite::None; }, "keep existing files (--overwrite none)");
+    parser.overwriteChoices = {overwrite, yes, keep};
+    CLI::App* comment = app.add_subcommand("comment", "print the archive comment");
+    comment->add_option("ARCHIVE", options.archive, "the archive")->required()->type_name("");
+    AddCommon(*comment, options, true);
+
+    parser.commands = {list, test, extract, comment};
+    // Set last: the commands' own --help shows their options only.
+    app.footer(kFooter);
+}
+
+// CLI11 calls an option that another command has, but this one not, an
+// extra argument; acehost says that it has no effect here.
+std::string UsageText(const Parser& parser, const CLI::ParseError& error, int argc, char** argv) {
+    const CLI::App* chosen = nullptr;
+    for (const CLI::App* command : parser.commands)
+        if (command->parsed()) chosen = command;
+    if (chosen && dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        for (int i = 1; i < argc; ++i) {
+            std::string word = argv[i];
+            if (word.size() < 2 || word[0] != '-') continue;
+            std::string name = word.substr(0, word.find('='));
+            if (name.size() > 2 && name[1] != '-') name.resize(2); // -CDIR
+            bool here = false, elsewhere = false;
+            for (const CLI::App* command : parser.commands) {
+                bool known = false;
+                for (const CLI::Option* option : command->get_options())
+                    if (option->check_name(name)) known = true;
+                (command == chosen ? here : elsewhere) |= known;
+            }
+            if (!here && elsewhere) return name + " has no effect with " + chosen->get_name();
+            if (!here) return "unknown option '" + word + "'";
+        }
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error))
+        return chosen ? "no archive given" : "no command given";
+    return error.what();
 }
 
 } // namespace
 
-bool ParseCommandLine(int argc, char** argv, Options& options, std::string& error) {
-    std::vector<std::string> words;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        std::string value;
-        if (optionsEnded || arg[0] != '-' || arg[1] == 0) {
-            words.emplace_back(arg);
-        } else if (std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            options.help = true;
-        } else if (std::strcmp(arg, "--flat") == 0) {
-            options.flat = true;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            options.json = true;
-        } else if (std::strncmp(arg, "-C", 2) == 0 && arg[2] != 0) {
-            options.directory = arg + 2;
-        } else if (std::strcmp(arg, "-C") == 0 || IsOption(arg, "--directory")) {
-            if (!TakeValue(argc, argv, i, arg[1] == 'C' ? "-C" : "--directory", options.directory, error)) return false;
-        } else if (IsOption(arg, "--volumes")) {
-            if (!TakeValue(argc, argv, i, "--volumes", options.volumes, error)) return false;
-        } else if (IsOption(arg, "--plugin")) {
-            if (!TakeValue(argc, argv, i, "--plugin", options.plugin, error)) return false;
-        } else if (IsOption(arg, "--overwrite")) {
-            if (!TakeValue(argc, argv, i, "--overwrite", value, error)) return false;
-            if (value == "ask") options.overwrite = Overwrite::Ask;
-            else if (value == "all") options.overwrite = Overwrite::All;
-            else if (value == "none") options.overwrite = Overwrite::None;
-            else {
-                error = "--overwrite takes ask, all or none, not '" + value + "'";
-                return false;
-            }
-        } else {
-            error = std::string("unknown option '") + arg + "'";
-            return false;
-        }
+std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
+    Parser parser;
+    Define(parser, options);
+    auto usageError = [](const std::string& text) {
+        std::fprintf(stderr, "acehost: %s\nTry 'acehost --help'.\n", text.c_str());
+        return kExitErrors;
+    };
+    std::string unknown = UnknownCommand(parser, argc, argv);
+    if (!unknown.empty()) return usageError("unknown command '" + unknown + "'");
+    try {
+        parser.app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        // acehost --help, or one command's: acehost extract --help.
+        std::string text = parser.app.help("", CLI::AppFormatMode::All);
+        for (const CLI::App* command : parser.commands)
+            if (command->parsed()) text = command->help("acehost");
+        std::fputs(text.c_str(), stdout);
+        return kExitSuccess;
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
+        return kExitSuccess;
+    } catch (const CLI::ParseError& error) {
+        return usageError(UsageText(parser, error, argc, argv));
     }
-    if (options.help) return true;
-    if (words.empty()) {
-        error = "no command given";
-        return false;
-    }
-    bool known = false;
-    for (const CommandName& c : kCommands) {
-        if (words[0] == c.name) {
-            options.command = c.command;
-            known = true;
-        }
-    }
-    if (!known) {
-        error = "unknown command '" + words[0] + "'";
-        return false;
-    }
-    if (words.size() < 2) {
-        error = "no archive given";
-        return false;
-    }
-    options.archive = words[1];
-    options.patterns.assign(words.begin() + 2, words.end());
-    if (!options.patterns.empty() && (options.command == Command::Comment)) {
-        error = "comment takes no patterns";
-        return false;
-    }
-    return true;
+    int overwriteChoices = 0;
+    for (const CLI::Option* choice : parser.overwriteChoices) overwriteChoices += choice->count() > 0;
+    if (overwriteChoices > 1) return usageError("--overwrite, -y and -k exclude each other");
+    const CLI::App* chosen = parser.app.get_subcommands().front();
+    const std::string name = chosen->get_name();
+    options.command = name == "list"      ? Command::List
+                      : name == "test"    ? Command::Test
+                      : name == "comment" ? Command::Comment
+                                          : Command::Extract;
+    return std::nullopt;
 }
 
 } // namespace acehost

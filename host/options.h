@@ -1,6 +1,7 @@
 // The command line of acehost.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,14 @@ struct Options {
     Overwrite overwrite = Overwrite::Ask;
     bool flat = false;
     bool json = false;
-    bool help = false;
+    bool toStdout = false;  // cat, extract --stdout: the data to standard output
+    bool namesOnly = false; // list -1
+    bool quiet = false;     // -q: errors and warnings only (list: no description)
+    bool verbose = false;   // -v: a line per entry also on a terminal; list: more columns
 };
 
-// Fills options from argv; false with a message in error on a usage mistake.
-bool ParseCommandLine(int argc, char** argv, Options& options, std::string& error);
-extern const char* const kUsage;
+// Fills options from argv. An exit status when acehost ends here: 0 after
+// --help or --version (printed), 2 after a usage error (said on stderr).
+std::optional<int> ParseCommandLine(int argc, char** argv, Options& options);
 
 } // namespace acehost

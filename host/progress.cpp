@@ -117,7 +117,7 @@ void FinishEntry() {
     }
     if (g_session.interactive) Draw(true); // the entry's full share, also when the last draw was throttled
     if (g_session.options.json) {
-        std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", g_session.entriesBegun > 1 ? "," : "",
+        std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", g_session.jsonEntries++ > 0 ? "," : "",
                     JsonString(AnsiToUtf8(entry.name)).c_str(), static_cast<unsigned long long>(entry.bytes),
                     entry.failed ? "failed" : entry.stopped ? "stopped" : "ok");
         if (entry.failed) std::printf(",\"problem\":%s", JsonString(entry.problem).c_str());
@@ -130,6 +130,19 @@ void FinishEntry() {
         std::printf("%s %s  (%llu bytes)\n", entry.failed ? "FAILED   " : Verb(entry.mode),
                     DisplayName(entry.name).c_str(), static_cast<unsigned long long>(entry.bytes));
     }
+    std::fflush(stdout);
+}
+
+void SkipEntry(const std::string& ansiName) {
+    FinishEntry();
+    ++g_session.entriesSkipped;
+    if (g_session.options.json) {
+        std::printf("%s\n{\"name\":%s,\"bytes\":0,\"status\":\"skipped\"}", g_session.jsonEntries++ > 0 ? "," : "",
+                    JsonString(AnsiToUtf8(ansiName)).c_str());
+        return;
+    }
+    ClearProgressLine();
+    std::printf("skipped   %s (exists)\n", DisplayName(ansiName).c_str());
     std::fflush(stdout);
 }
 

@@ -16,6 +16,8 @@ void StartEntry(int32_t mode, const std::string& ansiName);
 void AdvanceEntry(uint32_t done);
 // Closes the current entry, if any: its line, or its share of the bar.
 void FinishEntry();
+// An existing file kept on request: told like a finished entry, no warning.
+void SkipEntry(const std::string& ansiName);
 // Removes the progress line before other text is written; redrawn on the next update.
 void ClearProgressLine();
 

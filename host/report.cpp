@@ -11,10 +11,11 @@ namespace acehost {
 
 namespace {
 
-void Emit(bool error, int32_t code, const std::string& text) {
-    g_session.messages.push_back({error, code, text});
+void Emit(MessageLevel level, int32_t code, const std::string& text) {
+    g_session.messages.push_back({level, code, text});
     ClearProgressLine();
-    std::fprintf(stderr, "acehost: %s: %s\n", error ? "error" : "warning", text.c_str());
+    if (level == MessageLevel::Note) std::fprintf(stderr, "acehost: %s\n", text.c_str());
+    else std::fprintf(stderr, "acehost: %s: %s\n", level == MessageLevel::Error ? "error" : "warning", text.c_str());
     std::fflush(stderr);
 }
 
@@ -39,15 +40,17 @@ void ReportFailure(const std::string& text, int32_t code) {
         g_session.entry.failed = true;
         g_session.entry.problem = text;
     }
-    Emit(true, code, text);
+    Emit(MessageLevel::Error, code, text);
 }
 
 void ReportWarning(const std::string& text) {
     ++g_session.warnings;
-    Emit(false, -1, text);
+    Emit(MessageLevel::Warning, -1, text);
 }
 
-void ReportInterrupted() { Emit(true, -1, "interrupted"); }
+void ReportNote(const std::string& text) { Emit(MessageLevel::Note, -1, text); }
+
+void ReportInterrupted() { Emit(MessageLevel::Error, -1, "interrupted"); }
 
 std::string DescribeReport(int32_t code, const char* text) {
     std::string name = text ? DisplayName(text) : std::string();

@@ -8,6 +8,8 @@ namespace acehost {
 
 void ReportFailure(const std::string& text, int32_t code = -1);
 void ReportWarning(const std::string& text);
+// Said, and kept for --json, but neither a warning nor an error.
+void ReportNote(const std::string& text);
 // Ctrl-C ended the run: said once; the exit status follows from Interrupted().
 void ReportInterrupted();
 // The plug-in's report code and its text (an ANSI name or path, or null) as a sentence.

@@ -9,7 +9,11 @@
 
 #include "platform/platform.h"
 
+#if defined(_WIN32)
 #include <zlib.h>
+#else
+#include <libdeflate.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -83,11 +87,15 @@ int32_t ACE_CALL AnnounceOutput(const char* outputName) {
     return 0;
 }
 
-// The plug-in's register is the un-inverted reflected CRC-32; zlib's crc32
-// inverts before and after.
+// The plug-in's register is the un-inverted reflected CRC-32; libdeflate's
+// and zlib's crc32 invert before and after.
 uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) {
     if (count == 0) return crc;
+#if defined(_WIN32)
     return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
+#else
+    return ~libdeflate_crc32(~crc, data, count);
+#endif
 }
 
 // The user allowed replacing name. Windows refuses to create a file over a
@@ -122,7 +130,7 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t d
     if (!IsFile(name)) return kYes; // new, or a directory that the plug-in will fail to replace
     switch (g_session.overwrite) {
     case Overwrite::All: return Replace(name);
-    case Overwrite::None: ReportWarning(shown + " exists; not overwritten"); return ACE_CONFIRM_NO;
+    case Overwrite::None: SkipEntry(name); return ACE_CONFIRM_NO;
     case Overwrite::Ask: break;
     }
     if (!g_session.interactive) {
@@ -135,7 +143,7 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t d
     case 'y': return Replace(name);
     case 'A': g_session.overwrite = Overwrite::All; return Replace(name);
     case 'N': g_session.overwrite = Overwrite::None; [[fallthrough]];
-    case 'n': ReportWarning(shown + " not overwritten"); return ACE_CONFIRM_NO;
+    case 'n': SkipEntry(name); return ACE_CONFIRM_NO;
     default: // q, or no answer: stop the run
         g_session.quit = true;
         return ACE_CONFIRM_CANCEL;

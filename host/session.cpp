@@ -1,14 +1,18 @@
 #include "session.h"
 
+#include "exit_codes.h"
 #include "system.h"
 
 namespace acehost {
 
 HostSession g_session;
 
+// A stop by the user is said first: the rest of the run did not happen.
 int ExitStatus() {
-    if (g_session.errors > 0 || Interrupted()) return 2;
-    return g_session.warnings > 0 ? 1 : 0;
+    if (Interrupted()) return kExitInterrupted;
+    if (g_session.quit) return kExitQuit;
+    if (g_session.errors > 0) return kExitErrors;
+    return g_session.warnings > 0 ? kExitWarnings : kExitSuccess;
 }
 
 } // namespace acehost

@@ -21,8 +21,9 @@ struct EntryOutcome {
 };
 
 // A message as a script sees it in --json.
+enum class MessageLevel { Error, Warning, Note };
 struct Message {
-    bool error = false;
+    MessageLevel level = MessageLevel::Error;
     int32_t code = -1; // the plug-in's report code, -1 for the host's own messages
     std::string text;  // UTF-8
 };
@@ -47,6 +48,7 @@ struct HostSession {
     std::string currentVolume;            // the volume being read: the archive, then each next one
     int errors = 0;
     int warnings = 0;
+    uint64_t entriesSkipped = 0; // existing files kept on request (-k, --overwrite none, an answer): no warning
     // The entry being read, and counts of those done: nothing grows with
     // the number of entries (with --json each entry is written when done).
     EntryOutcome entry;
@@ -54,13 +56,14 @@ struct HostSession {
     uint64_t entriesBegun = 0;  // BeginEntry with mode 0 or 1
     uint64_t entriesWhole = 0;  // of those, neither failed nor stopped
     uint64_t bytesWhole = 0;    // their bytes
+    uint64_t jsonEntries = 0;   // entries written to --json's list so far
     std::vector<Message> messages;
     std::vector<bool> patternUsed; // per pattern: it selected an entry
 };
 
 extern HostSession g_session;
 
-// Exit status: 2 after an error or an interruption, 1 after a warning, 0 otherwise.
+// Exit status (exit_codes.h): Ctrl-C, then [q]uit, then errors, then warnings.
 int ExitStatus();
 
 } // namespace acehost

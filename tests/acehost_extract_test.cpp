@@ -109,8 +109,9 @@ TEST_F(HostExtract, CrcMismatchIsAnErrorInBothCommands) {
     archive.entries.push_back(acewrite::StoredFile("bad.txt", Text("bad data")));
     archive.entries.back().crc32 = 0x12345678;
     const std::string path = Write(archive);
+    fs::create_directories(out);
     for (const char* command : {"test", "extract"}) {
-        HostRun run = RunHost({command, path, "-C", out});
+        HostRun run = RunHost({command, path}, out);
         EXPECT_EQ(run.status, 2) << command << "\n" << Said(run);
         EXPECT_NE(run.err.find("CRC mismatch in bad.txt"), std::string::npos) << Said(run);
         EXPECT_NE(run.out.find("FAILED    bad.txt"), std::string::npos) << Said(run);
@@ -129,7 +130,9 @@ TEST_F(HostExtract, ExistingFilesFollowTheOverwritePolicy) {
     };
     const Case cases[] = {
         {{}, false, 1, false, "not overwritten (no terminal to ask"},
-        {{"--overwrite", "none"}, false, 1, false, "exists; not overwritten"},
+        {{"--overwrite", "none"}, false, 0, false, ""}, // kept on request: success, as unzip -n and bsdtar -k
+        {{"-k"}, false, 0, false, ""},
+        {{"-y"}, false, 0, true, ""},
         {{"--overwrite=all"}, false, 0, true, ""},
         {{"--overwrite=all"}, true, 0, true, ""}, // allowed to replace it: read-only does not stop that (only
                                                   // shows when the tests do not run as root)

@@ -193,7 +193,7 @@ TEST_F(HostList, FailuresEndWithStatusTwoAndSayWhy) {
         {{"list"}, 2, "no archive given"},
         {{"frobnicate", notAce}, 2, "unknown command"},
         {{"list", notAce, "--bogus"}, 2, "unknown option"},
-        {{"list", notAce, "--overwrite", "maybe"}, 2, "ask, all or none"},
+        {{"extract", notAce, "--overwrite", "maybe"}, 2, "ask, all or none"},
         {{"list", notAce, "--plugin", dir.File("none.so")}, 2, "cannot load the plug-in"},
         {{"extract", dir.File(std::string(600, 'n') + ".ace")}, 2, "longer than the plug-in takes"},
     };
@@ -217,8 +217,8 @@ TEST_F(HostList, LoadsThePluginNamedOnTheCommandLine) {
 TEST_F(HostList, HelpDescribesTheCommands) {
     HostRun run = RunHost({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* word : {"list", "test", "extract", "comment", "-C DIR", "--flat", "--overwrite", "--volumes",
-                             "--json", "Exit status"})
+    for (const char* word : {"list", "test", "extract", "comment", "--directory DIR", "--flat", "--overwrite",
+                             "--yes", "--keep", "--volumes", "--json", "--version", "Exit status"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 

@@ -128,10 +128,10 @@ TEST_F(HostTerminal, OverwritePromptAnswers) {
         int status;
     };
     const Case cases[] = {
-        {{"y", "n", "y"}, {true, false, true}, 1},
-        {{"x", "A"}, {true, true, true}, 0}, // an answer that is no choice asks again
-        {{"N"}, {false, false, false}, 1},
-        {{"y", "q"}, {true, false, false}, 1},
+        {{"y", "n", "y"}, {true, false, true}, 0}, // declined files are what the user asked for
+        {{"x", "A"}, {true, true, true}, 0},      // an answer that is no choice asks again
+        {{"N"}, {false, false, false}, 0},
+        {{"y", "q"}, {true, false, false}, 3},
     };
     for (const Case& c : cases) {
         fs::create_directories(out);
@@ -199,7 +199,7 @@ TEST_F(HostTerminal, ProgressBarShowsBytesAndEntries) {
 }
 
 // Ctrl-C while a large entry is written: the plug-in stops at its next
-// PollAbort, removes the partial file, and acehost ends with status 2.
+// PollAbort, removes the partial file, and acehost ends with status 130.
 TEST_F(HostTerminal, CtrlCRemovesThePartialFile) {
     constexpr size_t kSize = 96u << 20;
     Archive archive;
@@ -215,7 +215,7 @@ TEST_F(HostTerminal, CtrlCRemovesThePartialFile) {
     EXPECT_LT(fs::file_size(out / "big.bin"), kSize) << "acehost had finished the entry before it was stopped";
     terminal.Type("\x03");
     kill(terminal.Pid(), SIGCONT);
-    EXPECT_EQ(terminal.Wait(), 2) << terminal.output;
+    EXPECT_EQ(terminal.Wait(), 130) << terminal.output;
     EXPECT_FALSE(fs::exists(out / "big.bin"));
     EXPECT_NE(terminal.output.find("acehost: error: interrupted"), std::string::npos) << terminal.output;
 }
