@@ -177,3 +177,84 @@ INSTANTIATE_TEST_SUITE_P(Methods, ExtractVolumes, ::testing::Values(0, 1),
 
 } // namespace
 } // namespace extract_test
+
+namespace extract_test {
+namespace {
+
+// A set whose every volume says the entry goes on: the walk ends at the
+// last volume the name rule gives (.999), counting the one after it as
+// missing. Past .999 the rule's names come round to .C01 and on, and the
+// walk once went round those for ever.
+class VolumeSetEnd : public ExtractTest {
+protected:
+    // The first volume and `count` more, each with one byte of "endless",
+    // the last one flagged to go on as well; the entry claims far more
+    // bytes than the set holds, so only the walk's end stops it.
+    std::string WriteEndlessSet(size_t count) {
+        acewrite::Entry endless = StoredFile("endless", Text(count + 1, 9));
+        endless.unpackedSize = 1u << 30;
+        for (size_t split = 1; split <= count; ++split) endless.splits.push_back(split);
+        std::vector<Bytes> volumes = acewrite::BuildVolumes(Plain({endless}));
+        PatchContinuation(volumes.back(), [](uint8_t* header) { header[6] |= 0x20; }); // continues in the next
+        const std::string first = root_.File("loop.ace");
+        for (size_t v = 0; v < volumes.size(); ++v) acewrite::WriteBytes(acewrite::VolumeName(first, v), volumes[v]);
+        continued_ = volumes[1];
+        return first;
+    }
+    // Answers yes, but no more than `limit` times (a walk that goes round
+    // would otherwise never end).
+    void AnswerAtMost(size_t limit) {
+        host_.nextVolume = [this, limit](char*) { return ++requests_ <= limit ? 1 : 0; };
+    }
+    std::vector<std::string> Requested() const {
+        std::vector<std::string> names;
+        for (const ServiceCall& call : host_.Calls("RequestNextVolume"))
+            names.push_back(fs::path(call.text).filename().string());
+        return names;
+    }
+
+    Bytes continued_; // a volume whose entry continues from the one before and in the next
+    size_t requests_ = 0;
+};
+
+TEST_F(VolumeSetEnd, WalkStopsAfterTheLastNumberedVolume) {
+    const std::string first = WriteEndlessSet(1000);
+#if !defined(_WIN32)
+    // The name the rule gives after .999, here a volume too (Windows takes
+    // no ':' in a file name).
+    acewrite::WriteBytes(root_.File("loop.:00"), continued_);
+#endif
+    AnswerAtMost(1100);
+    Extract(first);
+
+    const std::vector<std::string> requested = Requested();
+    ASSERT_EQ(requested.size(), 1000u);
+    EXPECT_EQ(requested.front(), "loop.C00");
+    EXPECT_EQ(requested[100], "loop.100");
+    EXPECT_EQ(requested.back(), "loop.999");
+    // The volume after .999 counts as missing: reported, the file goes.
+    EXPECT_EQ(TraceOf({"ReportError"}), (std::vector<std::string>{"ReportError 1 " + root_.File("loop.:00")}));
+    EXPECT_TRUE(Output().empty());
+}
+
+// A host that answers with a volume the walk had already (here the first
+// continuation, every time) cannot lead it round either: the next number
+// the rule gives from there has been reached, and that volume counts as
+// missing.
+TEST_F(VolumeSetEnd, HostCannotLeadTheWalkRound) {
+    const std::string first = WriteEndlessSet(3);
+    const std::string again = acewrite::VolumeName(first, 1);
+    AnswerAtMost(100);
+    host_.nextVolume = [this, again](char* path) {
+        std::snprintf(path, 512, "%s", again.c_str());
+        return ++requests_ <= 100 ? 1 : 0;
+    };
+    Extract(first);
+
+    EXPECT_EQ(Requested(), (std::vector<std::string>{"loop.C00", "loop.C01"}));
+    EXPECT_EQ(TraceOf({"ReportError"}), (std::vector<std::string>{"ReportError 1 " + acewrite::VolumeName(first, 2)}));
+    EXPECT_TRUE(Output().empty());
+}
+
+} // namespace
+} // namespace extract_test

@@ -29,7 +29,13 @@ bool OpenArchive(bool reportFailure);
 bool LocateArchive();
 // Rewrites the archive path to the following volume's name, in place.
 void NextVolumeName();
-bool OpenNextVolume();
+// The number a volume name carries by that rule: 0..99 for .C00...C99,
+// 100..999 for .100....999, -1 for a name that carries none (a.ace). The
+// following volume is this number plus 1.
+int VolumeNumber(const char* path);
+// The last number the rule names a volume by: after .999 its names come
+// round to ones a set has used already.
+inline constexpr int kLastVolumeNumber = 999;
 bool SwitchVolume();
 // Closes the open volume, if any.
 void CloseArchive();

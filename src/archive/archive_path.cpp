@@ -14,6 +14,44 @@ bool StoreArchivePath(const char* name) {
     return true;
 }
 
+namespace {
+
+// Where a name's volume number stands: the file name's last '.' (length
+// when it has none; a '.' in a directory name does not count), the
+// characters after it, and the number they read as.
+struct VolumeSuffix {
+    size_t length;
+    size_t dot;
+    size_t after;
+    int number;
+};
+
+VolumeSuffix ReadSuffix(const char* path) {
+    VolumeSuffix suffix{std::strlen(path), 0, 0, -1};
+    suffix.dot = suffix.length;
+    for (size_t i = 0; i < suffix.length; ++i) {
+        if (path[i] == '\\' || path[i] == '/') suffix.dot = suffix.length;
+        else if (path[i] == '.') suffix.dot = i;
+    }
+    if (suffix.dot < suffix.length) {
+        suffix.after = suffix.length - suffix.dot - 1;
+        const char* e = path + suffix.dot + 1;
+        int v = -1;
+        // Only when e1 and e2 both lie before the end of the name.
+        if (suffix.after >= 3) {
+            v = 10 * (static_cast<int8_t>(e[1]) - 48) + (static_cast<int8_t>(e[2]) - 48);
+            if (v < 0 || v > 99) v = -1;
+        }
+        if (suffix.after >= 1 && e[0] >= '0' && e[0] <= '9') v += 100 * (e[0] - 48);
+        suffix.number = v;
+    }
+    return suffix;
+}
+
+} // namespace
+
+int VolumeNumber(const char* path) { return ReadSuffix(path).number; }
+
 // The three characters after the file name's last '.' become the number of
 // the following volume: C00..C99, then 100 on.
 //
@@ -25,37 +63,18 @@ bool StoreArchivePath(const char* name) {
 void NextVolumeName() {
     char* path = g_archivePath;
     path[kArchivePathSize - 1] = 0;
-    const size_t length = std::strlen(path);
-
-    size_t dot = length; // length: no '.' in the file name
-    for (size_t i = 0; i < length; ++i) {
-        if (path[i] == '\\' || path[i] == '/') dot = length;
-        else if (path[i] == '.') dot = i;
-    }
-
-    int v = -1;
-    size_t after = 0; // characters after the '.'
-    if (dot < length) {
-        after = length - dot - 1;
-        const char* e = path + dot + 1;
-        // Only when e1 and e2 both lie before the end of the name.
-        if (after >= 3) {
-            v = 10 * (static_cast<int8_t>(e[1]) - 48) + (static_cast<int8_t>(e[2]) - 48);
-            if (v < 0 || v > 99) v = -1;
-        }
-        if (after >= 1 && e[0] >= '0' && e[0] <= '9') v += 100 * (e[0] - 48);
-    }
-    const int n = v + 1;
+    VolumeSuffix suffix = ReadSuffix(path);
+    const int n = suffix.number + 1;
 
     constexpr size_t kLastDot = kArchivePathSize - 5; // ".Cnn" and the terminator end the storage
-    if (after < 3 && dot > kLastDot) {
-        dot = kLastDot;
-        after = 0;
+    if (suffix.after < 3 && suffix.dot > kLastDot) {
+        suffix.dot = kLastDot;
+        suffix.after = 0;
     }
-    path[dot] = '.';
-    char* e = path + dot + 1;
+    path[suffix.dot] = '.';
+    char* e = path + suffix.dot + 1;
     e[0] = n < 100 ? 'C' : static_cast<char>(48 + n / 100);
     e[1] = static_cast<char>(48 + (n / 10) % 10);
     e[2] = static_cast<char>(48 + n % 10);
-    if (after < 3) e[3] = 0;
+    if (suffix.after < 3) e[3] = 0;
 }

@@ -37,6 +37,11 @@ struct CallState {
     // archive; cleared only when the call state is prepared again.
     bool errorFlag;
     uint32_t packedLeft; // packed bytes of the block read last not yet read
+    // The volume number the walk went on to last (kNoVolumeYet before the
+    // first change of volume): each change must go to a higher one.
+    int16_t volumeReached;
 };
+
+inline constexpr int16_t kNoVolumeYet = -2; // below every volume number
 
 extern CallState g_call;

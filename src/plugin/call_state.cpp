@@ -39,6 +39,7 @@ bool AllocateDictionary() {
 bool PrepareCallState() {
     g_call.packedLeft = 0;
     g_call.errorFlag = false;
+    g_call.volumeReached = kNoVolumeYet;
     // All five are requested, even after one has failed.
     g_call.bitBuffer = static_cast<uint8_t*>(AllocateMemory(kBitBufferSize));
     g_call.readBuffer = static_cast<uint8_t*>(AllocateMemory(kReadBufferSize));
