@@ -14,12 +14,21 @@ namespace fs = std::filesystem;
 #if defined(_WIN32)
 #include <process.h>
 static int ProcessId() { return _getpid(); }
+// Scratch directories left behind are swept on POSIX only, where the fuzzer runs.
+static bool ProcessGone(int) { return false; }
 #else
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 static int ProcessId() { return ::getpid(); }
+static bool ProcessGone(int id) { return ::kill(id, 0) != 0 && errno == ESRCH; }
 #endif
 
 FuzzAnswers g_fuzzAnswers;
+
+uint32_t HostCrc(uint32_t crc, const void* data, uint32_t count) {
+    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
+}
 
 namespace {
 
@@ -54,9 +63,7 @@ int32_t ACE_CALL AnnounceOutput(const char* name) {
     CheckRelative(name);
     return 0;
 }
-uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) {
-    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
-}
+uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) { return HostCrc(crc, data, count); }
 int32_t ACE_CALL ConfirmOutput(const char* name, uint32_t, uint32_t) {
     CheckRelative(name);
     uint32_t index = g_confirmIndex++;
@@ -64,6 +71,7 @@ int32_t ACE_CALL ConfirmOutput(const char* name, uint32_t, uint32_t) {
 }
 int32_t ACE_CALL PollAbort() {
     int32_t poll = g_polls++;
+    if (poll >= kPollLimit) return 1;
     return g_fuzzAnswers.abortAfterPolls >= 0 && poll >= g_fuzzAnswers.abortAfterPolls;
 }
 int32_t ACE_CALL Quiet() { return 0; }
@@ -129,14 +137,32 @@ std::string& ScratchPath() {
     return path;
 }
 
+// Removes a directory tree, also files and directories made read-only.
+void RemoveTree(const fs::path& root) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root, error))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(root, error);
+}
+
 // The scratch directory goes with the process (the current directory may
 // lie inside it, so step out first).
 void RemoveScratch() {
     std::error_code error;
     fs::current_path(fs::temp_directory_path(), error);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(ScratchPath(), error))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(ScratchPath(), error);
+    RemoveTree(ScratchPath());
+}
+
+// Scratch directories of processes that ended without removing theirs.
+void RemoveLeftScratch() {
+    std::error_code error;
+    const std::string prefix = "acefuzz-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const int id = std::atoi(name.c_str() + prefix.size());
+        if (id > 0 && ProcessGone(id)) RemoveTree(entry.path());
+    }
 }
 
 } // namespace
@@ -144,6 +170,7 @@ void RemoveScratch() {
 const std::string& ScratchDir() {
     std::string& path = ScratchPath();
     if (path.empty()) {
+        RemoveLeftScratch();
         fs::path base = fs::temp_directory_path() / ("acefuzz-" + std::to_string(ProcessId()));
         fs::remove_all(base);
         fs::create_directories(base / "in");
@@ -165,10 +192,8 @@ std::string WriteInput(const std::string& name, const uint8_t* data, size_t size
 
 void CleanOutputAndCheck() {
     fs::path base = ScratchDir();
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base / "out", error))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-    for (const fs::directory_entry& entry : fs::directory_iterator(base / "out")) fs::remove_all(entry.path());
+    for (const fs::directory_entry& entry : fs::directory_iterator(base / "out")) RemoveTree(entry.path());
+    if (!fs::is_empty(base / "out")) Broken("output that cannot be removed", nullptr);
     for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
         std::string name = entry.path().filename().string();
         if (name != "in" && name != "out") Broken("written outside the output directory", name.c_str());

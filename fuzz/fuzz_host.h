@@ -17,13 +17,24 @@ struct FuzzAnswers {
 
 extern FuzzAnswers g_fuzzAnswers;
 
+// The CRC as the host computes it for the plug-in (UpdateCrc): a value
+// started from 0xFFFFFFFF and continued piece by piece, never inverted.
+uint32_t HostCrc(uint32_t crc, const void* data, uint32_t count);
+
+// PollAbort answers 1 from this poll of a run on, whatever the answers say:
+// an entry claiming gigabytes then stops after about 2 MiB (one poll per
+// piece of 2048 bytes), as a user would stop it.
+inline constexpr int32_t kPollLimit = 1024;
+
 // Prepares the plug-in with the fuzz host's services (once per process).
 void InstallFuzzHost();
 // Resets the per-run counters of the services.
 void ResetFuzzHost(const FuzzAnswers& answers);
 
 // The process's scratch directory (created on first use), with "in/" for
-// archives and "out/" for extracted files.
+// archives and "out/" for extracted files. Creating it also removes those
+// that processes no longer running left behind (a crash or a timeout ends a
+// process without its exit handlers).
 const std::string& ScratchDir();
 // Writes bytes to in/NAME and returns its path.
 std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);

@@ -1,4 +1,10 @@
-// libFuzzer entry of the listing target.
+// libFuzzer entry of the listing target, with the mutation that keeps the
+// archive's header check values right.
+#include "header_repair.h"
 #include "targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzListing(data, size); }
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    return MutateArchiveInput(data, size, maxSize, seed, ListingVolumes);
+}

@@ -30,6 +30,22 @@ uint32_t Read32(const uint8_t* bytes) {
 
 } // namespace
 
+InputVolumes ListingVolumes(const uint8_t*, size_t size) { return {{0, 0}, {size, 0}, 1}; }
+
+// Bit 4 of the first byte: the archive (from byte 4 on) is split into a
+// first volume and its next (a.C00) where bytes 2 and 3 say.
+InputVolumes ExtractVolumes(const uint8_t* data, size_t size) {
+    if (size < 4) return {{0, 0}, {0, 0}, 0};
+    if (!(data[0] & 0x10)) return {{4, 0}, {size, 0}, 1};
+    const size_t split = 4 + std::min(size - 4, size_t(data[2]) | size_t(data[3]) << 8);
+    return {{4, split}, {split, size}, 2};
+}
+
+InputVolumes CommentVolumes(const uint8_t*, size_t size) {
+    if (size < 2) return {{0, 0}, {0, 0}, 0};
+    return {{2, 0}, {size, 0}, 1};
+}
+
 int FuzzListing(const uint8_t* data, size_t size) {
     InstallFuzzHost();
     ResetFuzzHost(FuzzAnswers{});
@@ -63,24 +79,20 @@ int FuzzExtract(const uint8_t* data, size_t size) {
     answers.abortAfterPolls = (mode & 0x60) ? int32_t(data[1]) * ((mode >> 5) & 3) : -1;
     answers.nextVolume = (mode & 0x80) == 0;
     ResetFuzzHost(answers);
-    // Bit 4: the rest is split into a first volume and its next (a.C00).
-    const uint8_t* archive = data + 4;
-    size_t archiveSize = size - 4;
-    std::string path;
-    if (mode & 0x10) {
-        size_t split = std::min(archiveSize, size_t(data[2]) | size_t(data[3]) << 8);
-        path = WriteInput("a.ace", archive, split);
-        WriteInput("a.C00", archive + split, archiveSize - split);
-    } else {
-        path = WriteInput("a.ace", archive, archiveSize);
-    }
+    const InputVolumes volumes = ExtractVolumes(data, size);
+    std::string path = WriteInput("a.ace", data + volumes.begin[0], volumes.end[0] - volumes.begin[0]);
+    if (volumes.count > 1) WriteInput("a.C00", data + volumes.begin[1], volumes.end[1] - volumes.begin[1]);
     ExtractRequest request;
     std::memset(&request, 0, sizeof request);
     std::strncpy(request.archiveName, path.c_str(), sizeof request.archiveName - 1);
     request.testOnly = mode & 0x01;
     request.keepPaths = (mode & 0x02) != 0;
+    // Files are extracted into the current directory; the caller's is
+    // given back, so that libFuzzer's relative paths keep their meaning.
+    const std::filesystem::path caller = std::filesystem::current_path();
     std::filesystem::current_path(ScratchDir() + "/out");
     Extract(&request);
+    std::filesystem::current_path(caller);
     CleanOutputAndCheck();
     std::filesystem::remove(ScratchDir() + "/in/a.C00");
     return 0;
@@ -91,7 +103,8 @@ int FuzzComment(const uint8_t* data, size_t size) {
     InstallFuzzHost();
     ResetFuzzHost(FuzzAnswers{});
     int32_t textSize = int32_t(data[0] | data[1] << 8) - 16; // also sizes below 1
-    std::string path = WriteInput("a.ace", data + 2, size - 2);
+    const InputVolumes volume = CommentVolumes(data, size);
+    std::string path = WriteInput("a.ace", data + volume.begin[0], volume.end[0] - volume.begin[0]);
     std::vector<char> text(std::max(textSize, 0) + 64, '\x5A');
     int32_t length = GetComment(path.c_str(), text.data() + 32, textSize);
     for (int i = 0; i < 32; ++i)
@@ -108,11 +121,41 @@ int FuzzComment(const uint8_t* data, size_t size) {
 
 namespace {
 
+// The output an input of the raw targets may produce: 2 KiB and twice its
+// packed bytes. Past its end a stream decodes zeros for as long as it is
+// asked to, mostly as short blocks that each build their code tables; that
+// work, not the stream's own, made these targets slow.
+uint32_t OutputCap(size_t packed) { return uint32_t(std::min<size_t>(2048 + 2 * packed, 0x20000)); }
+
+// The ring of the forms target: one that holds the whole output and a
+// call's more (a call that would reach the ring's end takes the plain form
+// in both, which compares nothing), from the smallest the plug-in accepts up
+// to the largest it obtains.
+int RingBits(uint32_t cap) {
+    int bits = 11;
+    while (bits < kMaxDictionaryBits && (uint32_t{1} << bits) < cap + kOutputChunkSize) ++bits;
+    return bits;
+}
+
 // Opens the packed bytes as the archive file and puts a file header for
-// them into the record, as ReadHeader would leave it.
+// them into the record, as ReadHeader would leave it. The call state is
+// obtained once per process and reused by every input, with a ring of
+// 2^ringBits bytes in the largest one's storage, started afresh: the
+// plug-in's own preparation allocates and frees a 4 MiB ring per call.
 void OpenRawEntry(const std::string& path, uint32_t packedSize, uint32_t unpackedSize, uint8_t method,
-                  uint16_t parameters, bool solid) {
-    if (!PrepareCallState()) Broken("call state");
+                  uint16_t parameters, bool solid, int ringBits) {
+    static CallState held;
+    if (held.dictionary.data == nullptr) {
+        if (!PrepareCallState() || g_call.dictionary.bits != kMaxDictionaryBits) Broken("call state");
+        held = g_call;
+    }
+    g_call = held;
+    Dictionary& ring = g_call.dictionary;
+    ring.bits = static_cast<int16_t>(ringBits);
+    ring.size = uint32_t{1} << ringBits;
+    ring.mask = ring.size - 1;
+    ring.position = 0;
+    ring.fresh = true;
     g_archiveFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (g_archiveFile == INVALID_HANDLE_VALUE) Broken("open packed data");
@@ -129,9 +172,11 @@ void OpenRawEntry(const std::string& path, uint32_t packedSize, uint32_t unpacke
     g_call.packedLeft = packedSize;
 }
 
+// Closes the file; the call state stays held for the next input, and the
+// record no longer points at it, so that no other target frees it.
 void CloseRawEntry() {
     CloseArchive();
-    ReleaseCallState();
+    g_call = CallState{};
 }
 
 // What one decoding call leaves behind, for comparing the two forms.
@@ -148,13 +193,18 @@ struct FormCall {
     bool operator==(const FormCall&) const = default;
 };
 
+// Decodes call by call until the limits or the output cap are used up;
+// half the decoder target's cap, as each input is decoded twice.
 std::vector<FormCall> DecodeCalls(const std::string& path, uint32_t packedSize, const uint8_t* limits,
                                    size_t limitCount, bool plain) {
-    OpenRawEntry(path, packedSize, 0xFFFFFFFFu, 1, 12, false);
+    const uint32_t cap = OutputCap(packedSize) / 2;
+    const int ringBits = RingBits(cap);
+    OpenRawEntry(path, packedSize, 0xFFFFFFFFu, 1, uint16_t(ringBits - 10), false, ringBits);
     StartEntryData();
     std::vector<FormCall> calls;
     const Dictionary& ring = g_call.dictionary;
-    for (size_t call = 0; call < limitCount; ++call) {
+    uint32_t total = 0;
+    for (size_t call = 0; call < limitCount && total < cap; ++call) {
         const uint32_t start = ring.position;
         g_lz.produced = 0;
         g_lz.limit = static_cast<int16_t>(1 + limits[call] * 7); // 1 .. 1786
@@ -162,7 +212,11 @@ std::vector<FormCall> DecodeCalls(const std::string& path, uint32_t packedSize, 
         FormCall state{g_lz.produced, g_lz.blockSymbolsLeft, ring.position, g_bits.wordIndex, g_bits.bitOffset,
                         g_bits.window, {}, g_history.index, {}};
         std::memcpy(state.distances, g_history.distances, sizeof state.distances);
-        for (int k = 0; k < g_lz.produced; ++k) state.bytes.push_back(ring.data[(start + uint32_t(k)) & ring.mask]);
+        const uint32_t produced = uint32_t(g_lz.produced);
+        const uint32_t first = std::min(produced, ring.size - start);
+        state.bytes.assign(ring.data + start, ring.data + start + first);
+        state.bytes.insert(state.bytes.end(), ring.data, ring.data + (produced - first));
+        total += produced;
         calls.push_back(std::move(state));
     }
     CloseRawEntry();
@@ -175,15 +229,18 @@ int FuzzDecoder(const uint8_t* data, size_t size) {
     if (size < 6) return 0;
     InstallFuzzHost();
     ResetFuzzHost(FuzzAnswers{});
-    // At most 128 KiB of output keeps each run short.
-    const uint32_t unpackedSize = Read32(data) & 0x1FFFF;
+    const size_t packed = size - 6;
+    const uint32_t unpackedSize = std::min(Read32(data) & 0x1FFFF, OutputCap(packed));
     const uint8_t method = data[4] & 0x80 ? 0 : 1;
     const uint16_t parameters = data[4] & 0x0F;
     const bool solid = data[5] & 1;
-    std::string path = WriteInput("a.ace", data + 6, size - 6);
-    OpenRawEntry(path, static_cast<uint32_t>(size - 6), unpackedSize, method, parameters, solid);
-    // Two entries, so a solid archive carries the ring over.
-    for (int entry = 0; entry < 2; ++entry) {
+    // The ring the parameters ask for; those asking for more than the
+    // plug-in obtains are refused with the largest.
+    const int ringBits = std::clamp(parameters + 10, 11, kMaxDictionaryBits);
+    std::string path = WriteInput("a.ace", data + 6, packed);
+    OpenRawEntry(path, static_cast<uint32_t>(packed), unpackedSize, method, parameters, solid, ringBits);
+    // A solid archive's second entry carries the ring over.
+    for (int entry = 0; entry < (solid ? 2 : 1); ++entry) {
         StartEntryData();
         if (g_call.errorFlag) break;
         uint64_t total = 0;
@@ -209,6 +266,7 @@ int FuzzForms(const uint8_t* data, size_t size) {
     std::string path = WriteInput("a.ace", data + 1 + limitCount, packed);
     std::vector<FormCall> plain = DecodeCalls(path, uint32_t(packed), limits, limitCount, true);
     std::vector<FormCall> fast = DecodeCalls(path, uint32_t(packed), limits, limitCount, false);
+    if (plain.size() != fast.size()) Broken("the two forms made different numbers of calls");
     for (size_t call = 0; call < plain.size(); ++call)
         if (!(plain[call] == fast[call])) Broken("the fast decoder differs from the plain one");
     return 0;

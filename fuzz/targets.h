@@ -6,6 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Where the archive files of an input lie: up to two volumes, each [begin, end).
+struct InputVolumes {
+    size_t begin[2];
+    size_t end[2];
+    int count;
+};
+
 // Open, GetListItem until 0, Close on the input as an archive file.
 int FuzzListing(const uint8_t* data, size_t size);
 // Extract: the first byte chooses test or write mode, paths, which entries
@@ -19,3 +26,8 @@ int FuzzDecoder(const uint8_t* data, size_t size);
 // The decoder's fast form against its plain form on the same stream, call by
 // call: a count of calls, their limits, then the packed bytes.
 int FuzzForms(const uint8_t* data, size_t size);
+
+// The archive files within an input of the listing, extract and comment targets.
+InputVolumes ListingVolumes(const uint8_t* data, size_t size);
+InputVolumes ExtractVolumes(const uint8_t* data, size_t size);
+InputVolumes CommentVolumes(const uint8_t* data, size_t size);
