@@ -44,7 +44,8 @@ void PrintJsonTail() {
                     JsonString(m.text).c_str());
         comma = ",";
     }
-    std::printf("],\n\"files\":%llu,\"bytes\":%llu,\"errors\":%d,\"warnings\":%d,\"interrupted\":%s,\"status\":%d}\n",
+    std::printf("],\n\"missingVolume\":%s", g_session.missingVolume.empty() ? "null" : JsonString(AnsiToUtf8(g_session.missingVolume)).c_str());
+    std::printf(",\"files\":%llu,\"bytes\":%llu,\"errors\":%d,\"warnings\":%d,\"interrupted\":%s,\"status\":%d}\n",
                 static_cast<unsigned long long>(g_session.entriesWhole), static_cast<unsigned long long>(g_session.bytesWhole),
                 g_session.errors, g_session.warnings, Interrupted() ? "true" : "false", ExitStatus());
 }
@@ -67,6 +68,9 @@ void PrintSummary(bool testOnly) {
     if (Interrupted()) problems += problems.empty() ? "; interrupted" : ", interrupted";
     if (problems.empty()) std::printf(testOnly ? ": all OK.\n" : ".\n");
     else std::printf("%s.\n", problems.c_str());
+    if (!g_session.missingVolume.empty())
+        std::printf("The set goes on beyond %s: %s was not read, nor anything after it.\n",
+                    DisplayName(g_session.volumeBeforeMissing).c_str(), DisplayName(g_session.missingVolume).c_str());
 }
 
 } // namespace

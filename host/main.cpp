@@ -10,6 +10,7 @@
 #include "session.h"
 #include "system.h"
 #include "text.h"
+#include "volume_header.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,35 @@ bool PrepareNames(const Options& options, std::string& error) {
     return true;
 }
 
+// A later volume of a set cannot be read from: its first entry goes on
+// from a volume before it. Said before the plug-in reads it as if it were
+// the first (a CRC error on a cut entry, and a damaged file left behind).
+bool RefuseLaterVolume() {
+    constexpr size_t kHeadLimit = 128 * 1024; // as far as the plug-in looks for the archive header
+    std::string head, why;
+    if (!ReadFileHead(g_session.archivePath, kHeadLimit, head, why)) return false; // told by the command
+    VolumeHeader header = FindVolumeHeader(head);
+    if (!header.found || !header.multiVolume || header.number == 0) return false;
+    // Named as the user named it; acehost has not moved yet (-C).
+    const std::string& path = g_session.options.archive;
+    size_t dot = path.find_last_of('.');
+    size_t separator = path.find_last_of("\\/");
+    std::string stem = dot == std::string::npos || (separator != std::string::npos && dot < separator) ? path + "."
+                                                                                                     : path.substr(0, dot + 1);
+    // The first volume's name is free; ".ace" is what it usually has.
+    std::string first = stem + "ace";
+    for (const char* extension : {"ace", "ACE", "exe", "EXE"}) {
+        std::string probe;
+        if (ReadFileHead(stem + extension, 1, probe, why)) {
+            first = stem + extension;
+            break;
+        }
+    }
+    std::fprintf(stderr, "acehost: error: %s is volume %d of a set; start from its first volume (likely %s)\n",
+                 Printable(path).c_str(), header.number, Printable(first).c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +96,7 @@ int main(int argc, char** argv) {
     g_session.overwrite = options.overwrite;
     g_session.interactive = IsInteractive() && !options.json;
     if (!PrepareNames(options, error)) return NameError(error);
+    if (RefuseLaterVolume()) return 2;
 
     PluginModule plugin;
     if (!LoadPlugin(options.plugin.empty() ? DefaultPluginPath() : options.plugin, plugin, error)) {

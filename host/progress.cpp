@@ -81,6 +81,36 @@ void Draw(bool force) {
 
 const char* Verb(int32_t mode) { return mode == 0 ? "extracted" : "tested   "; }
 
+const char* StatusWord(EntryStatus status) {
+    switch (status) {
+    case EntryStatus::Ok: return "ok";
+    case EntryStatus::Failed: return "failed";
+    case EntryStatus::Refused: return "refused";
+    case EntryStatus::Skipped: return "skipped";
+    case EntryStatus::Incomplete: return "incomplete";
+    case EntryStatus::Stopped: return "stopped";
+    }
+    return "failed";
+}
+
+// One row of the outcome: a JSON element of "entries", or a line when
+// neither --json nor the progress bar is on. A null name is a damaged header.
+void ShowRow(const std::string* ansiName, uint64_t bytes, const char* status, const std::string& problem,
+             const std::string& line) {
+    if (g_session.options.json) {
+        std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", g_session.jsonEntries++ > 0 ? "," : "",
+                    ansiName ? JsonString(AnsiToUtf8(*ansiName)).c_str() : "null",
+                    static_cast<unsigned long long>(bytes), status);
+        if (!problem.empty()) std::printf(",\"problem\":%s", JsonString(problem).c_str());
+        std::printf("}");
+    } else if (!g_session.interactive || problem.size() > 0) {
+        // On a terminal the bar stands for the entries that went well.
+        ClearProgressLine();
+        std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 void PlanProgress(uint64_t entries, uint64_t bytes) {
@@ -88,62 +118,90 @@ void PlanProgress(uint64_t entries, uint64_t bytes) {
     g_line.plannedBytes = bytes;
 }
 
-void StartEntry(int32_t mode, const std::string& ansiName) {
+void OfferEntry(const std::string& storedName, bool selected) {
     FinishEntry();
-    if (mode != 0 && mode != 1) return; // decoded only for the solid archive's sake: not the user's entry
-    g_session.entry = EntryOutcome{ansiName, mode};
+    g_session.entry = EntryOutcome{};
+    g_session.entry.storedName = storedName;
+    g_session.entry.name = storedName;
+    g_session.entry.selected = selected;
     g_session.entryOpen = true;
+    g_session.lastStoredName = storedName;
+}
+
+void NameEntry(const std::string& outputName) {
+    if (g_session.entryOpen) g_session.entry.name = outputName;
+}
+
+void StartEntry(int32_t mode, const std::string& ansiName) {
+    if (mode != 0 && mode != 1) return; // decoded only for the solid archive's sake: not the user's entry
+    // Every entry is offered first; one that was not is taken as offered now.
+    if (!g_session.entryOpen || g_session.entry.begun) OfferEntry(ansiName, true);
+    EntryOutcome& entry = g_session.entry;
+    entry.name = ansiName;
+    entry.mode = mode;
+    entry.begun = true;
     ++g_session.entriesBegun;
     if (g_session.interactive) Draw(true);
 }
 
-void AdvanceEntry(uint32_t done) {
-    if (!g_session.entryOpen) return;
+void AdvanceEntry(uint32_t done, uint32_t total) {
+    if (!g_session.entryOpen || !g_session.entry.begun) return;
     g_session.entry.bytes = done;
+    g_session.entry.dataComplete = done >= total;
     if (g_session.interactive) Draw(false);
+}
+
+bool PutOnEntry(EntryStatus status, const std::string& problem) {
+    EntryOutcome& entry = g_session.entry;
+    if (!g_session.entryOpen || !entry.selected) return false;
+    if (entry.status == EntryStatus::Ok) {
+        entry.status = status;
+        entry.problem = problem;
+    }
+    return true;
 }
 
 void FinishEntry() {
     if (!g_session.entryOpen) return;
     g_session.entryOpen = false;
     EntryOutcome& entry = g_session.entry;
+    // Passed over, or a directory made: nothing to tell.
+    if (!entry.selected || (!entry.begun && entry.status == EntryStatus::Ok)) return;
     // The plug-in removes an extracted file when the stop came before its end.
-    if (Interrupted() || g_session.quit)
-        entry.stopped = entry.mode == 0 ? GetFileAttributesA(entry.name.c_str()) == INVALID_FILE_ATTRIBUTES : true;
-    g_line.finishedBytes += entry.bytes;
-    if (!entry.failed && !entry.stopped) {
+    if (entry.begun && entry.status == EntryStatus::Ok && (Interrupted() || g_session.quit)) {
+        bool stopped = entry.mode == 0 ? GetFileAttributesA(entry.name.c_str()) == INVALID_FILE_ATTRIBUTES : true;
+        if (stopped) entry.status = EntryStatus::Stopped;
+    }
+    if (entry.begun) g_line.finishedBytes += entry.bytes;
+    if (entry.status == EntryStatus::Ok) {
         ++g_session.entriesWhole;
         g_session.bytesWhole += entry.bytes;
     }
-    if (g_session.interactive) Draw(true); // the entry's full share, also when the last draw was throttled
-    if (g_session.options.json) {
-        std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", g_session.jsonEntries++ > 0 ? "," : "",
-                    JsonString(AnsiToUtf8(entry.name)).c_str(), static_cast<unsigned long long>(entry.bytes),
-                    entry.failed ? "failed" : entry.stopped ? "stopped" : "ok");
-        if (entry.failed) std::printf(",\"problem\":%s", JsonString(entry.problem).c_str());
-        std::printf("}");
+    if (g_session.interactive && entry.begun) Draw(true); // the entry's full share, also when the last draw was throttled
+    std::string shown = DisplayName(entry.name);
+    std::string line;
+    switch (entry.status) {
+    case EntryStatus::Ok:
+        line = std::string(Verb(entry.mode)) + " " + shown + "  (" + std::to_string(entry.bytes) + " bytes)";
+        break;
+    case EntryStatus::Stopped: line = "stopped   " + shown + (entry.mode == 0 ? " (removed)" : ""); break;
+    case EntryStatus::Failed:
+        // Begun: the bytes that came; otherwise nothing was read, and the reason is the line's.
+        line = "FAILED    " + shown + "  (" + (entry.begun ? std::to_string(entry.bytes) + " bytes" : entry.problem) + ")";
+        break;
+    case EntryStatus::Refused: line = "REFUSED   " + shown + "  (" + entry.problem + ")"; break;
+    case EntryStatus::Skipped: line = "skipped   " + shown + "  (" + entry.problem + ")"; break;
+    case EntryStatus::Incomplete:
+        line = "incomplete " + shown + "  (" + std::to_string(entry.bytes) + " bytes; " + entry.problem + ")";
+        break;
     }
-    if (g_session.options.json || g_session.interactive) return;
-    if (entry.stopped) {
-        std::printf("stopped   %s%s\n", DisplayName(entry.name).c_str(), entry.mode == 0 ? " (removed)" : "");
-    } else {
-        std::printf("%s %s  (%llu bytes)\n", entry.failed ? "FAILED   " : Verb(entry.mode),
-                    DisplayName(entry.name).c_str(), static_cast<unsigned long long>(entry.bytes));
-    }
-    std::fflush(stdout);
+    ShowRow(&entry.name, entry.bytes, StatusWord(entry.status), entry.status == EntryStatus::Ok ? "" : entry.problem,
+            line);
 }
 
-void SkipEntry(const std::string& ansiName) {
+void ShowDamagedHeader(const std::string& problem) {
     FinishEntry();
-    ++g_session.entriesSkipped;
-    if (g_session.options.json) {
-        std::printf("%s\n{\"name\":%s,\"bytes\":0,\"status\":\"skipped\"}", g_session.jsonEntries++ > 0 ? "," : "",
-                    JsonString(AnsiToUtf8(ansiName)).c_str());
-        return;
-    }
-    ClearProgressLine();
-    std::printf("skipped   %s (exists)\n", DisplayName(ansiName).c_str());
-    std::fflush(stdout);
+    ShowRow(nullptr, 0, "damaged", problem, "DAMAGED   " + problem);
 }
 
 void ClearProgressLine() {

@@ -3,6 +3,8 @@
 // otherwise one line per entry when it is done.
 #pragma once
 
+#include "session.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,14 +12,22 @@ namespace acehost {
 
 // The work ahead, when a listing found it; 0 when unknown.
 void PlanProgress(uint64_t entries, uint64_t bytes);
+// SelectEntry: the plug-in is at a new file header; the entry before it is done.
+void OfferEntry(const std::string& storedName, bool selected);
+// AnnounceOutput: the current entry's output name.
+void NameEntry(const std::string& outputName);
 // BeginEntry: a new entry's data is about to be read.
 void StartEntry(int32_t mode, const std::string& ansiName);
-// ReportProgress: done bytes of the current entry so far.
-void AdvanceEntry(uint32_t done);
+// ReportProgress: done bytes of the current entry so far, of total.
+void AdvanceEntry(uint32_t done, uint32_t total);
+// Puts a problem on the current selected entry; false when there is none.
+// The first problem stays the entry's reason (a CRC mismatch after a missing
+// volume does not make an incomplete entry a damaged one).
+bool PutOnEntry(EntryStatus status, const std::string& problem);
 // Closes the current entry, if any: its line, or its share of the bar.
 void FinishEntry();
-// An existing file kept on request: told like a finished entry, no warning.
-void SkipEntry(const std::string& ansiName);
+// A block header that failed its check, in the place of the entries it hid.
+void ShowDamagedHeader(const std::string& problem);
 // Removes the progress line before other text is written; redrawn on the next update.
 void ClearProgressLine();
 

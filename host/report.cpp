@@ -19,7 +19,8 @@ void Emit(MessageLevel level, int32_t code, const std::string& text) {
     std::fflush(stderr);
 }
 
-// An output name that the plug-in refuses before creating anything.
+} // namespace
+
 bool LeavesTarget(const std::string& name) {
     if (name.empty()) return false;
     if (name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':')) return true;
@@ -32,14 +33,8 @@ bool LeavesTarget(const std::string& name) {
     return false;
 }
 
-} // namespace
-
 void ReportFailure(const std::string& text, int32_t code) {
     ++g_session.errors;
-    if (g_session.entryOpen && !g_session.entry.failed) {
-        g_session.entry.failed = true;
-        g_session.entry.problem = text;
-    }
     Emit(MessageLevel::Error, code, text);
 }
 

@@ -12,6 +12,8 @@ void ReportWarning(const std::string& text);
 void ReportNote(const std::string& text);
 // Ctrl-C ended the run: said once; the exit status follows from Interrupted().
 void ReportInterrupted();
+// An output name that the plug-in refuses before creating anything: absolute, or with a ".." part.
+bool LeavesTarget(const std::string& name);
 // The plug-in's report code and its text (an ANSI name or path, or null) as a sentence.
 std::string DescribeReport(int32_t code, const char* text);
 

@@ -6,6 +6,7 @@
 #include "session.h"
 #include "system.h"
 #include "text.h"
+#include "volume_header.h"
 
 #include "platform/platform.h"
 
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace acehost {
 namespace {
@@ -29,6 +31,8 @@ constexpr char kSeparator = '/';
 
 // The archive path the plug-in hands to RequestNextVolume holds 512 bytes.
 constexpr size_t kPathSize = 512;
+// As far as the plug-in's archive search looks for the archive header.
+constexpr size_t kHeadLimit = 128 * 1024;
 
 bool IsFile(const std::string& ansi) {
     DWORD attributes = GetFileAttributesA(ansi.c_str());
@@ -64,13 +68,13 @@ char Ask(const std::string& question, const char* choices) {
 // The request's items carry the patterns; every pattern that matches is
 // marked, so that patterns that select nothing can be named at the end.
 int32_t ACE_CALL SelectEntry(ExtractRequest* request, const char* name) {
-    if (request->itemCount <= 0) return 1;
-    bool selected = false;
+    bool selected = request->itemCount <= 0;
     for (int32_t i = 0; i < request->itemCount; ++i) {
         if (!PatternSelects(request->items[i].itemName, name)) continue;
         selected = true;
         if (static_cast<size_t>(i) < g_session.patternUsed.size()) g_session.patternUsed[i] = true;
     }
+    OfferEntry(name, selected || request->itemCount <= 0);
     return selected ? 1 : 0;
 }
 
@@ -79,6 +83,7 @@ int32_t ACE_CALL SelectEntry(ExtractRequest* request, const char* name) {
 // plug-in has refused absolute and ".." names before it announces one.
 int32_t ACE_CALL AnnounceOutput(const char* outputName) {
     std::string name = outputName;
+    NameEntry(name);
     for (size_t i = 1; i < name.size(); ++i) {
         if (name[i] != '\\' && name[i] != '/') continue;
         std::string parent = name.substr(0, i);
@@ -87,16 +92,7 @@ int32_t ACE_CALL AnnounceOutput(const char* outputName) {
     return 0;
 }
 
-// The plug-in's register is the un-inverted reflected CRC-32; libdeflate's
-// and zlib's crc32 invert before and after.
-uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) {
-    if (count == 0) return crc;
-#if defined(_WIN32)
-    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
-#else
-    return ~libdeflate_crc32(~crc, data, count);
-#endif
-}
+uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) { return ContinueCrc(crc, data, count); }
 
 // The user allowed replacing name. Windows refuses to create a file over a
 // read-only one, and (the plug-in creating with normal attributes) over a
@@ -118,24 +114,36 @@ std::string DosTimeText(uint32_t dosTime) {
     return text;
 }
 
+// An existing file kept: a warning, and the entry's reason.
+int32_t Keep(const std::string& text) {
+    ReportWarning(text);
+    PutOnEntry(EntryStatus::Skipped, text);
+    return ACE_CONFIRM_NO;
+}
+
+// Kept as the user asked: the entry's row says so, no warning.
+int32_t KeepOnRequest() {
+    PutOnEntry(EntryStatus::Skipped, "exists");
+    ++g_session.entriesSkipped;
+    return ACE_CONFIRM_NO;
+}
+
 int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t dosTime) {
     constexpr int32_t kYes = 'Y';
     std::string name = outputName;
     std::string shown = DisplayName(name);
     // Replacing the archive (or the volume) being read would destroy it while it is read.
     if (SameFile(name, g_session.archiveAnsi) || SameFile(name, g_session.currentVolume)) {
-        ReportWarning(shown + " is the archive being read; not overwritten");
-        return ACE_CONFIRM_NO;
+        return Keep(shown + " is the archive being read; not overwritten");
     }
     if (!IsFile(name)) return kYes; // new, or a directory that the plug-in will fail to replace
     switch (g_session.overwrite) {
     case Overwrite::All: return Replace(name);
-    case Overwrite::None: SkipEntry(name); return ACE_CONFIRM_NO;
+    case Overwrite::None: return KeepOnRequest();
     case Overwrite::Ask: break;
     }
     if (!g_session.interactive) {
-        ReportWarning(shown + " exists; not overwritten (no terminal to ask; --overwrite all replaces)");
-        return ACE_CONFIRM_NO;
+        return Keep(shown + " exists; not overwritten (no terminal to ask; --overwrite all replaces)");
     }
     std::string question = "Overwrite " + shown + " with the archive's " + std::to_string(size) + " bytes of " +
                            DosTimeText(dosTime) + "? [y]es/[n]o/[A]ll/[N]one/[q]uit: ";
@@ -143,7 +151,7 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t d
     case 'y': return Replace(name);
     case 'A': g_session.overwrite = Overwrite::All; return Replace(name);
     case 'N': g_session.overwrite = Overwrite::None; [[fallthrough]];
-    case 'n': SkipEntry(name); return ACE_CONFIRM_NO;
+    case 'n': return KeepOnRequest();
     default: // q, or no answer: stop the run
         g_session.quit = true;
         return ACE_CONFIRM_CANCEL;
@@ -159,13 +167,66 @@ int32_t ACE_CALL BeginEntry(int32_t mode, const char* outputName) {
     return 0;
 }
 
-int32_t ACE_CALL ReportProgress(uint32_t done, uint32_t) {
-    AdvanceEntry(done);
+int32_t ACE_CALL ReportProgress(uint32_t done, uint32_t total) {
+    AdvanceEntry(done, total);
     return 0;
 }
 
+// Whether a report is about the current entry, and how it leaves it. The
+// report's text decides where it has one: a stored name must be the
+// entry's, an output name can only be the entry's being created, and a
+// volume's name cuts the entry whose data went on there. Reports without a
+// text belong to the stage the entry is at: a missing dictionary before its
+// data, a failed write while it is written, a failed read while its data is
+// still coming. A damaged block header is nobody's entry.
+bool AboutCurrentEntry(int32_t code, const char* text, EntryStatus& status) {
+    const EntryOutcome& entry = g_session.entry;
+    if (!g_session.entryOpen || !entry.selected) return false;
+    status = EntryStatus::Failed;
+    switch (code) {
+    case ACE_CRC_MISMATCH:
+        // After a change of volume the plug-in names the entry by the header
+        // that continued it.
+        return text && (entry.storedName == text || (entry.begun && entry.crossedVolume));
+    case ACE_UNSUPPORTED_METHOD:
+    case ACE_ENTRY_ENCRYPTED: return text && entry.storedName == text;
+    case ACE_CREATE_FAILED:
+        if (text && LeavesTarget(text)) status = EntryStatus::Refused;
+        return !entry.begun;
+    case ACE_DICTIONARY_TOO_LARGE: return !entry.begun;
+    case ACE_WRITE_FAILED: return entry.begun;
+    case ACE_READ_FAILED: return entry.begun && !entry.dataComplete;
+    case ACE_OPEN_FAILED:
+    case ACE_BAD_ARCHIVE:
+        // The next volume of an entry that goes on there.
+        status = EntryStatus::Incomplete;
+        return text && entry.begun && entry.crossedVolume;
+    default: return false;
+    }
+}
+
 int32_t ACE_CALL ReportError(int32_t code, const char* text) {
-    if (!g_session.planning) ReportFailure(DescribeReport(code, text), code);
+    if (g_session.planning) return 0;
+    EntryStatus status = EntryStatus::Failed;
+    if (code == ACE_BAD_ARCHIVE && !text) {
+        std::string where = g_session.lastStoredName.empty() ? std::string("the first block header")
+                                                             : "the block header after " + DisplayName(g_session.lastStoredName);
+        std::string problem = "damaged archive: " + where + " fails its check; the entries after it are not read";
+        if (g_session.options.command != Command::List) ShowDamagedHeader(problem);
+        ReportFailure(problem, code);
+        return 0;
+    }
+    std::string message = DescribeReport(code, text);
+    if (code == ACE_CRC_MISMATCH && text && g_session.entryOpen && g_session.entry.storedName != text &&
+        g_session.entry.begun && g_session.entry.crossedVolume)
+        message = "CRC mismatch in " + DisplayName(g_session.entry.storedName) + ": its data is damaged (the next volume went on with " +
+                  DisplayName(text) + ")";
+    bool about = AboutCurrentEntry(code, text, status);
+    // The data of an entry cut by a missing volume cannot match its CRC: not damage, but what is missing.
+    if (about && code == ACE_CRC_MISMATCH && g_session.entry.status == EntryStatus::Incomplete)
+        message = DisplayName(g_session.entry.storedName) + " is incomplete: " + g_session.entry.problem;
+    if (about) PutOnEntry(status, status == EntryStatus::Refused ? "it points outside the target directory" : message);
+    ReportFailure(message, code);
     return 0;
 }
 
@@ -195,37 +256,71 @@ bool Rewrite(char* path, const std::string& name) {
     return true;
 }
 
+int ExpectedVolume() { return (g_session.volumeNumber + 1) & 0xFF; }
+
+// A file is taken as the next volume only when its own archive header says
+// it is the one after the current volume: another volume of the set, or
+// another archive, would go on with the data of some other entry.
+bool IsNextVolume(const std::string& ansi, std::string& why) {
+    std::string head, error;
+    VolumeHeader header;
+    if (ReadFileHead(AnsiToArgument(ansi), kHeadLimit, head, error)) header = FindVolumeHeader(head);
+    if (!header.found) {
+        why = DisplayName(ansi) + " is no volume of an ACE archive";
+        return false;
+    }
+    if (header.number != ExpectedVolume()) {
+        why = DisplayName(ansi) + " is volume " + std::to_string(header.number) + " of a set, not volume " +
+              std::to_string(ExpectedVolume()) + ", which comes next";
+        return false;
+    }
+    return true;
+}
+
+bool Take(char* path, const std::string& ansi) {
+    if (!Rewrite(path, ansi)) return false;
+    g_session.volumeNumber = ExpectedVolume();
+    if (g_session.entryOpen) g_session.entry.crossedVolume = true;
+    return true;
+}
+
+// No next volume: the entry that goes on there is incomplete, and the set
+// is read no further.
+int32_t Decline(const std::string& wanted, const std::string& warning) {
+    ReportWarning(warning);
+    g_session.volumeBeforeMissing = g_session.currentVolume;
+    g_session.missingVolume = wanted;
+    PutOnEntry(EntryStatus::Incomplete, "its data goes on in " + DisplayName(wanted) + ", which was not read");
+    return 0;
+}
+
 int32_t ACE_CALL RequestNextVolume(char* path) {
     // Where the volume may be: as named (beside the volume before it), beside
     // the first volume (when an earlier one came from elsewhere), in --volumes.
     std::string wanted = path;
-    std::string found = wanted;
-    if (FindVolume(found)) return Rewrite(path, found) ? 1 : 0;
+    std::vector<std::string> places{wanted};
     size_t archiveSeparator = g_session.archiveAnsi.find_last_of("\\/");
-    if (archiveSeparator != std::string::npos) {
-        found = g_session.archiveAnsi.substr(0, archiveSeparator + 1) + BaseName(wanted);
-        if (FindVolume(found) && Rewrite(path, found)) return 1;
-    }
-    if (!g_session.volumesAnsi.empty()) {
-        found = g_session.volumesAnsi + kSeparator + BaseName(wanted);
-        if (FindVolume(found) && Rewrite(path, found)) return 1;
-    }
+    if (archiveSeparator != std::string::npos)
+        places.push_back(g_session.archiveAnsi.substr(0, archiveSeparator + 1) + BaseName(wanted));
+    if (!g_session.volumesAnsi.empty()) places.push_back(g_session.volumesAnsi + kSeparator + BaseName(wanted));
+    std::string why;
+    for (std::string found : places)
+        if (FindVolume(found) && IsNextVolume(found, why) && Take(path, found)) return 1;
     std::string shown = DisplayName(wanted);
-    if (!g_session.interactive) {
-        ReportWarning("next volume " + shown + " not found; the entry continued there is incomplete" +
-                      (g_session.volumesAnsi.empty() ? " (--volumes DIR names where the volumes are)" : ""));
-        return 0;
-    }
+    std::string missing = why.empty() ? "next volume " + shown + " not found" : why;
+    if (!g_session.interactive)
+        return Decline(wanted, missing + "; the entry continued there is incomplete" +
+                                   (g_session.volumesAnsi.empty() ? " (--volumes DIR names where the volumes are)" : ""));
+    ClearProgressLine();
+    std::printf("%s.\n", why.empty() ? ("Next volume " + shown + " not found").c_str() : why.c_str());
     for (;;) {
         ClearProgressLine();
-        std::printf("Next volume %s not found.\nPath of the volume or its directory (Enter skips it): ", shown.c_str());
+        std::printf("Path of the volume or its directory (Enter skips it): ");
         std::fflush(stdout);
         std::string answer, ansi;
-        if (!ReadLine(answer)) return 0; // Ctrl-C or the end of the input
-        if (answer.empty()) {
-            ReportWarning("volume " + shown + " skipped; the entry continued there is incomplete");
-            return 0;
-        }
+        if (!ReadLine(answer)) // Ctrl-C is told as such; the end of the input is a decline
+            return Interrupted() ? 0 : Decline(wanted, "volume " + shown + " not given; the entry continued there is incomplete");
+        if (answer.empty()) return Decline(wanted, "volume " + shown + " skipped; the entry continued there is incomplete");
         // A relative answer is meant from where acehost started, not from -C.
         if (!ArgumentToAnsi(AbsolutePath(answer, g_session.startDirectory), ansi)) {
             std::printf("That name cannot be given to the plug-in (characters outside code page 1252).\n");
@@ -236,12 +331,27 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
             std::printf("%s not found.\n", DisplayName(ansi).c_str());
             continue;
         }
-        if (Rewrite(path, ansi)) return 1;
+        if (!IsNextVolume(ansi, why)) {
+            std::printf("%s.\n", why.c_str());
+            continue;
+        }
+        if (Take(path, ansi)) return 1;
         std::printf("That path is too long (the plug-in takes at most %zu bytes).\n", kPathSize - 1);
     }
 }
 
 } // namespace
+
+// The plug-in's register is the un-inverted reflected CRC-32; libdeflate's
+// and zlib's crc32 invert before and after.
+uint32_t ContinueCrc(uint32_t crc, const void* data, uint32_t count) {
+    if (count == 0) return crc;
+#if defined(_WIN32)
+    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
+#else
+    return ~libdeflate_crc32(~crc, data, count);
+#endif
+}
 
 HostServices MakeServices() {
     HostServices services;

@@ -59,6 +59,14 @@ bool ArgumentToAnsi(const std::string& argument, std::string& ansi) {
 #endif
 }
 
+std::string AnsiToArgument(const std::string& ansi) {
+#if defined(_WIN32)
+    return ansi;
+#else
+    return AnsiToUtf8(ansi);
+#endif
+}
+
 std::string DisplayName(const std::string& ansi) {
     std::string name = AnsiToUtf8(ansi);
 #if !defined(_WIN32)

@@ -245,7 +245,7 @@ TEST_F(HostVolumes, AMissingVolumeIsDeclinedWithoutATerminal) {
     HostRun run = RunHost({"test", volumes[0]});
     EXPECT_EQ(run.status, 2) << Said(run);
     EXPECT_NE(run.err.find("not found; the entry continued there is incomplete"), std::string::npos) << Said(run);
-    EXPECT_NE(run.err.find("CRC mismatch in spans.bin"), std::string::npos) << Said(run);
+    EXPECT_NE(run.err.find("spans.bin is incomplete: its data goes on in"), std::string::npos) << Said(run);
 }
 
 TEST_F(HostExtract, JsonReportsEntriesAndMessages) {

@@ -168,6 +168,10 @@ TEST_F(HostTerminal, MissingVolumeIsAskedFor) {
         terminal.Type("nowhere\n");
         ASSERT_TRUE(terminal.Expect("not found.")) << terminal.output;
         ASSERT_TRUE(terminal.Expect("(Enter skips it): ")) << terminal.output;
+        // Another volume of the set: its own archive header says which it is.
+        terminal.Type("set.C01\n");
+        ASSERT_TRUE(terminal.Expect("set.C01 is volume 2 of a set, not volume 1, which comes next.")) << terminal.output;
+        ASSERT_TRUE(terminal.Expect("(Enter skips it): ")) << terminal.output;
         // The directory will do, named from where acehost started (not from -C).
         terminal.Type("elsewhere\n");
         EXPECT_EQ(terminal.Wait(), 0) << terminal.output;
@@ -177,8 +181,14 @@ TEST_F(HostTerminal, MissingVolumeIsAskedFor) {
         Terminal terminal({"test", volumes[0]}, dir.Path().string());
         ASSERT_TRUE(terminal.Expect("(Enter skips it): ")) << terminal.output;
         terminal.Type("\n");
-        EXPECT_EQ(terminal.Wait(), 2) << terminal.output; // the entry is then incomplete: a CRC mismatch
+        EXPECT_EQ(terminal.Wait(), 2) << terminal.output;
         EXPECT_NE(terminal.output.find("skipped; the entry continued there is incomplete"), std::string::npos)
+            << terminal.output;
+        EXPECT_NE(terminal.output.find("spans.bin is incomplete: its data goes on in " + volumes[1]), std::string::npos)
+            << terminal.output;
+        EXPECT_NE(terminal.output.find("The set goes on beyond " + volumes[0] + ": " + volumes[1] +
+                                       " was not read, nor anything after it."),
+                  std::string::npos)
             << terminal.output;
     }
 }

@@ -1,0 +1,141 @@
+// acehost and a set of volumes: each volume checked by its own archive
+// header before the plug-in reads it, a set started from a later volume
+// refused, and a missing volume told as what it cuts off. Text and --json.
+#include <gtest/gtest.h>
+
+#include "acehost_run.h"
+#include "support/archive_files.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using acewrite::Archive;
+using acewrite::Bytes;
+
+namespace {
+
+Bytes Varied(size_t size, uint32_t seed) {
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = static_cast<uint8_t>(seed >> 16);
+    }
+    return data;
+}
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A path inside a JSON string.
+std::string JsonEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
+class HostVolumeSet : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string out = dir.File("out");
+    std::vector<std::string> volumes;
+
+    // Four volumes: first.bin in the first, across.bin from the first into
+    // the second, later.bin from the second to the fourth.
+    void SetUp() override {
+        Archive archive;
+        archive.volumeDataLimit = 4000;
+        archive.entries.push_back(acewrite::StoredFile("first.bin", Varied(1000, 1)));
+        archive.entries.push_back(acewrite::StoredFile("across.bin", Varied(5000, 2)));
+        archive.entries.push_back(acewrite::StoredFile("later.bin", Varied(9000, 3)));
+        volumes = acewrite::WriteArchive(dir.File("set.ace"), archive);
+        ASSERT_EQ(volumes.size(), 4u);
+    }
+    std::string Name(size_t volume) const { return fs::path(volumes[volume]).filename().string(); }
+};
+
+// Started from a later volume, nothing is read: its first entry goes on
+// from a volume before it.
+TEST_F(HostVolumeSet, ALaterVolumeIsNoPlaceToStart) {
+    for (const char* command : {"list", "test", "extract"}) {
+        for (bool json : {false, true}) {
+            SCOPED_TRACE(std::string(command) + (json ? " --json" : ""));
+            std::vector<std::string> args{command, Name(2)};
+            if (std::string(command) == "extract") args.insert(args.end(), {"-C", "out"});
+            if (json) args.push_back("--json");
+            HostRun run = RunHost(args, dir.Path().string());
+            EXPECT_EQ(run.status, 2) << Said(run);
+            EXPECT_NE(run.err.find("set.C01 is volume 2 of a set; start from its first volume (likely set.ace)"),
+                      std::string::npos)
+                << Said(run);
+            EXPECT_EQ(run.err.find("CRC"), std::string::npos) << Said(run);
+            EXPECT_FALSE(fs::exists(out)) << "nothing is extracted";
+        }
+    }
+}
+
+// In the place of the next volume lies another volume of the set: it is
+// not taken, and the entry it would have continued is incomplete, not
+// another entry's CRC error with a file of the wrong bytes.
+TEST_F(HostVolumeSet, AnotherVolumeInTheNextOnesPlaceIsNotTaken) {
+    fs::remove(volumes[1]);
+    fs::copy_file(volumes[2], volumes[1]);
+    for (bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        fs::remove_all(out);
+        std::vector<std::string> args{"extract", volumes[0], "-C", out};
+        if (json) args.push_back("--json");
+        HostRun run = RunHost(args);
+        EXPECT_EQ(run.status, 2) << Said(run);
+        EXPECT_NE(run.err.find(Shown(volumes[1]) + " is volume 2 of a set, not volume 1, which comes next"),
+                  std::string::npos)
+            << Said(run);
+        EXPECT_EQ(run.err.find("later.bin"), std::string::npos) << Said(run);
+        EXPECT_EQ(ReadWholeFile(out + "/first.bin"), AsText(Varied(1000, 1)));
+        EXPECT_NE(fs::exists(out + "/across.bin") ? fs::file_size(out + "/across.bin") : 0, 5000u)
+            << "no file of the wrong bytes at full size";
+        if (json) {
+            EXPECT_NE(run.out.find("{\"name\":\"across.bin\",\"bytes\":3000,\"status\":\"incomplete\""),
+                      std::string::npos)
+                << run.out;
+        } else {
+            EXPECT_NE(run.out.find("incomplete across.bin  (3000 bytes; its data goes on in " + Shown(volumes[1])),
+                      std::string::npos)
+                << run.out;
+        }
+    }
+}
+
+// A missing volume: the entry it cuts is incomplete, and the summary says
+// that the set went on beyond the volumes read.
+TEST_F(HostVolumeSet, AMissingVolumeCutsTheSetShort) {
+    fs::remove(volumes[2]);
+    for (bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        std::vector<std::string> args{"test", volumes[0]};
+        if (json) args.push_back("--json");
+        HostRun run = RunHost(args);
+        EXPECT_EQ(run.status, 2) << Said(run);
+        EXPECT_NE(run.err.find("later.bin is incomplete: its data goes on in " + Shown(volumes[2]) + ", which was not read"),
+                  std::string::npos)
+            << Said(run);
+        EXPECT_EQ(run.err.find("CRC mismatch"), std::string::npos) << Said(run);
+        if (json) {
+            EXPECT_NE(run.out.find("{\"name\":\"across.bin\",\"bytes\":5000,\"status\":\"ok\"}"), std::string::npos)
+                << run.out;
+            EXPECT_NE(run.out.find("{\"name\":\"later.bin\",\"bytes\":2000,\"status\":\"incomplete\""), std::string::npos)
+                << run.out;
+            EXPECT_NE(run.out.find("\"missingVolume\":\"" + JsonEscaped(volumes[2]) + "\""), std::string::npos) << run.out;
+        } else {
+            EXPECT_NE(run.out.find("incomplete later.bin  (2000 bytes; its data goes on in " + Shown(volumes[2])),
+                      std::string::npos)
+                << run.out;
+            EXPECT_NE(run.out.find("Tested 2 entries, 6000 bytes; 1 error, 1 warning.\nThe set goes on beyond " +
+                                   Shown(volumes[1]) + ": " + Shown(volumes[2]) + " was not read, nor anything after it."),
+                      std::string::npos)
+                << run.out;
+        }
+    }
+}
+
+} // namespace
