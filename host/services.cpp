@@ -211,7 +211,7 @@ int32_t ACE_CALL ReportError(int32_t code, const char* text) {
     if (code == ACE_BAD_ARCHIVE && !text) {
         std::string where = g_session.lastStoredName.empty() ? std::string("the first block header")
                                                              : "the block header after " + DisplayName(g_session.lastStoredName);
-        std::string problem = "damaged archive: " + where + " fails its check; the entries after it are not read";
+        std::string problem = "damaged archive: " + where + " is damaged or cut short; the entries after it are not read";
         if (g_session.options.command != Command::List) ShowDamagedHeader(problem);
         ReportFailure(problem, code);
         return 0;

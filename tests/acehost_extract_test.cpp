@@ -323,7 +323,7 @@ TEST_F(HostExtract, ReportsBecomeSentences) {
     bytes.resize(bytes.size() - 3 - 10);
     run = RunHost({"test", WriteFile(dir, "truncated.ace", bytes)});
     EXPECT_EQ(run.status, 2) << Said(run);
-    EXPECT_NE(run.err.find("damaged archive: a block header is damaged or cut short"), std::string::npos) << Said(run);
+    EXPECT_NE(run.err.find("damaged archive: the block header after one.txt is damaged or cut short"), std::string::npos) << Said(run);
     run = RunHost({"test", WriteFile(dir, "text.ace", Text("not an archive at all, but long enough to be searched"))});
     EXPECT_EQ(run.status, 2) << Said(run);
     EXPECT_NE(run.err.find("text.ace: no ACE archive header found"), std::string::npos) << Said(run);

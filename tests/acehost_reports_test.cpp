@@ -89,7 +89,7 @@ TEST(HostReports, EachReportIsShownOnTheEntryItNames) {
          {},
          "test",
          {{"tree", "ok", "tested    tree  (0 bytes)", ""},
-          {"", "damaged", "DAMAGED   damaged archive: the block header after tree fails its check", "after tree"}},
+          {"", "damaged", "DAMAGED   damaged archive: the block header after tree is damaged or cut short", "after tree"}},
          {"FAILED"}},
         {"an encrypted entry after a good one",
          EncryptedAfterGood(),
