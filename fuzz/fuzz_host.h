@@ -22,9 +22,10 @@ extern FuzzAnswers g_fuzzAnswers;
 uint32_t HostCrc(uint32_t crc, const void* data, uint32_t count);
 
 // PollAbort answers 1 from this poll of a run on, whatever the answers say:
-// an entry claiming gigabytes then stops after about 2 MiB (one poll per
-// piece of 2048 bytes), as a user would stop it.
-inline constexpr int32_t kPollLimit = 1024;
+// an entry claiming gigabytes then stops after about 256 KiB (one poll per
+// piece of 2048 bytes, and one per header), as a user would stop it. The
+// seeds' largest entry is 20 KiB.
+inline constexpr int32_t kPollLimit = 128;
 
 // Prepares the plug-in with the fuzz host's services (once per process).
 void InstallFuzzHost();
