@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "acewrite/comment_encoder.h"
 #include "acewrite/writer.h"
 
 namespace fs = std::filesystem;
@@ -27,18 +28,24 @@ inputs:
                      under PATH with '\' separators
   NAME=PATH          the same, stored under NAME
 
+Files of 4 GiB or more, names over 2009 bytes (what a header holds), a stub
+that would hide the archive and more than 1001 volumes are refused, and no
+archive is written.
+
 options:
   -m, --method N         0 stored (default), 1 compressed
   --dictionary-bits N    dictionary size exponent 10..22 (default 22)
   -e, --effort N         method 1: 1 (fastest) .. 9 (smallest), default 6;
                          1-4 match lazily, 5-9 parse optimally
   --solid                a solid archive
-  --sfx FILE             put FILE's bytes before the archive
+  --sfx FILE             put FILE's bytes before the archive (at most
+                         131057, so that readers find it)
   --volume-size N        split into volumes of at most N packed bytes each
   --comment FILE         FILE's text as the archive comment (at most 32767
                          bytes; what fits the header, about 2000, is shown)
   --packed-comment FILE  FILE's bytes as the packed comment, written raw
   --av TEXT              authenticity (AV) bytes of the archive header
+                         (at most 255)
   --flags N              archive header flags to add (0x1000 authenticity,
                          0x2000 recovery, 0x4000 locked)
   --host-os N            host system index (default 2, Win32)
@@ -91,6 +98,13 @@ void AddInput(acewrite::Archive& archive, const std::string& name, const fs::pat
             AddInput(archive, StoredName(name) + "\\" + child.filename().string(), child, settings);
         return;
     }
+    // Measured first, so that a file too large for an entry is refused
+    // without reading it.
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (!error && size > acewrite::kMaxEntrySize)
+        throw std::invalid_argument(path.string() + ": " + std::to_string(size) +
+                                    " bytes, an entry holds at most 4294967295 (4 GiB - 1)");
     acewrite::Entry entry = acewrite::StoredFile(StoredName(name), ReadAll(path.string()));
     entry.method = settings.method;
     entry.parameters = settings.parameters;
@@ -130,7 +144,12 @@ int Run(int argc, char** argv) {
             archive.volumeDataLimit = Number(value(), 0xFFFFFFFFul);
             if (*archive.volumeDataLimit == 0) throw std::invalid_argument("--volume-size must be above 0");
         } else if (arg == "--comment") {
-            const acewrite::Bytes text = ReadAll(value());
+            const std::string path = value();
+            const acewrite::Bytes text = ReadAll(path);
+            if (text.size() > acewrite::kMaxCommentText)
+                throw std::invalid_argument("--comment " + path + ": " + std::to_string(text.size()) +
+                                            " bytes, a comment holds at most " +
+                                            std::to_string(acewrite::kMaxCommentText));
             archive.header.commentText = std::string(text.begin(), text.end());
         } else if (arg == "--packed-comment") {
             archive.header.comment = ReadAll(value());
@@ -161,6 +180,7 @@ int Run(int argc, char** argv) {
         if (equals != std::string::npos) AddInput(archive, input.substr(0, equals), input.substr(equals + 1), settings);
         else AddInput(archive, input, input, settings);
     }
+    acewrite::CheckReadable(archive);
     for (const std::string& name : acewrite::WriteArchive(positional[0], archive)) std::puts(name.c_str());
     return 0;
 }

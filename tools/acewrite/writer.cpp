@@ -41,6 +41,14 @@ Bytes WithPrefix(const Bytes& body, const HeaderOverrides& overrides) {
     return out;
 }
 
+// A 32-bit size field's value, refused when it does not fit.
+uint32_t SizeField(uint64_t size, const char* what) {
+    if (size > kMaxEntrySize)
+        throw std::invalid_argument(std::string(what) + " of " + std::to_string(size) +
+                                    " bytes: an entry holds at most 4294967295 (4 GiB - 1)");
+    return static_cast<uint32_t>(size);
+}
+
 void PutComment(Bytes& out, const Bytes& comment, std::optional<uint16_t> size) {
     Put16(out, size ? *size : static_cast<uint16_t>(comment.size()));
     PutBytes(out, comment);
@@ -126,6 +134,8 @@ Bytes ArchiveHeaderBytes(const ArchiveHeader& header, uint8_t volumeIndex, bool 
     Put16(body, header.reserved1);
     Put16(body, header.reserved2);
     Put32(body, header.reserved3);
+    if (!header.avSize && header.av.size() > 0xFF)
+        throw std::invalid_argument("AV bytes: " + std::to_string(header.av.size()) + ", a header holds at most 255");
     Put8(body, header.avSize ? *header.avSize : static_cast<uint8_t>(header.av.size()));
     PutBytes(body, header.av);
     if (comment) PutComment(body, *comment, header.commentSize);
@@ -141,7 +151,7 @@ Bytes FileHeaderBytes(const Entry& entry, uint32_t partPackedSize, uint16_t part
     Put8(body, kTypeFile);
     Put16(body, flags);
     Put32(body, entry.packedSize ? *entry.packedSize : partPackedSize);
-    Put32(body, entry.unpackedSize ? *entry.unpackedSize : static_cast<uint32_t>(entry.data.size()));
+    Put32(body, entry.unpackedSize ? *entry.unpackedSize : SizeField(entry.data.size(), "an entry"));
     Put32(body, entry.fileTime);
     Put32(body, entry.attributes);
     Put32(body, entry.crc32 ? *entry.crc32 : ArchiveCrc(entry.data.data(), entry.data.size()));
@@ -208,11 +218,13 @@ std::vector<Bytes> BuildVolumes(const Archive& archive) {
     std::vector<Bytes> volumes;
     for (size_t v = 0; v < plan.size(); ++v) {
         Bytes out = v == 0 ? archive.stub : Bytes{};
+        // The volume number byte holds the index's low 8 bits in sets of
+        // more than 256 volumes; the volume's name says its place.
         PutBytes(out, ArchiveHeaderBytes(archive.header, static_cast<uint8_t>(v), multiVolume));
         for (const Part& part : plan[v]) {
             const Entry& entry = archive.entries[part.entry];
             if (entry.rawHeader) PutBytes(out, RawHeaderBytes(entry));
-            else PutBytes(out, FileHeaderBytes(entry, static_cast<uint32_t>(part.end - part.begin), part.flags));
+            else PutBytes(out, FileHeaderBytes(entry, SizeField(part.end - part.begin, "packed data"), part.flags));
             const Bytes& bytes = packed[part.entry];
             out.insert(out.end(), bytes.begin() + static_cast<ptrdiff_t>(part.begin),
                        bytes.begin() + static_cast<ptrdiff_t>(part.end));
@@ -220,6 +232,18 @@ std::vector<Bytes> BuildVolumes(const Archive& archive) {
         volumes.push_back(std::move(out));
     }
     return volumes;
+}
+
+void CheckReadable(const Archive& archive) {
+    if (archive.stub.size() > kMaxStub)
+        throw std::invalid_argument("a stub of " + std::to_string(archive.stub.size()) + " bytes hides the archive: " +
+                                    "readers look for it in the first 128 KiB, so a stub holds at most " +
+                                    std::to_string(kMaxStub));
+    for (const Entry& entry : archive.entries) {
+        if (entry.rawHeader || entry.name.size() <= kMaxHeldName) continue;
+        throw std::invalid_argument("name of " + std::to_string(entry.name.size()) + " bytes: a header holds at most " +
+                                    std::to_string(kMaxHeldName) + " (" + entry.name.substr(0, 40) + "...)");
+    }
 }
 
 Bytes Build(const Archive& archive) {
@@ -253,12 +277,12 @@ void WriteBytes(const std::string& path, std::span<const uint8_t> bytes) {
 }
 
 std::vector<std::string> WriteArchive(const std::string& path, const Archive& archive) {
+    // Every volume and its name first: what cannot be written is refused
+    // before any file is.
     std::vector<std::string> names;
     std::vector<Bytes> volumes = BuildVolumes(archive);
-    for (size_t v = 0; v < volumes.size(); ++v) {
-        names.push_back(VolumeName(path, v));
-        WriteBytes(names.back(), volumes[v]);
-    }
+    for (size_t v = 0; v < volumes.size(); ++v) names.push_back(VolumeName(path, v));
+    for (size_t v = 0; v < volumes.size(); ++v) WriteBytes(names[v], volumes[v]);
     return names;
 }
 

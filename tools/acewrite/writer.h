@@ -110,6 +110,21 @@ struct Archive {
     std::optional<size_t> volumeDataLimit;
 };
 
+// Limits of what an archive can hold and a reader still find and read.
+// Sizes are 32-bit fields.
+inline constexpr uint64_t kMaxEntrySize = 0xFFFFFFFFu;
+// A reader keeps the first 2040 header bytes after the 4-byte prefix; a
+// file header's fields before the name take 31 of them, so a longer name
+// is not wholly held.
+inline constexpr size_t kHeldHeaderBytes = 2040;
+inline constexpr size_t kMaxHeldName = kHeldHeaderBytes - 31;
+// A reader looks for the archive header's signature (header offsets 7 to
+// 13) in the first 128 KiB of the first volume, and recognises it in a
+// host's head bytes of that size only with one more byte after it; a
+// longer stub hides the archive.
+inline constexpr size_t kSignatureSearchBytes = 131072;
+inline constexpr size_t kMaxStub = kSignatureSearchBytes - 15;
+
 // Entries of the common kinds.
 Entry StoredFile(std::string name, Bytes data);
 Entry CompressedFile(std::string name, Bytes data);
@@ -133,7 +148,17 @@ Bytes ArchiveHeaderBytes(const ArchiveHeader& header, uint8_t volumeIndex, bool 
 Bytes FileHeaderBytes(const Entry& entry, uint32_t partPackedSize, uint16_t partFlags);
 Bytes RawHeaderBytes(const Entry& entry);
 
-// The volumes of the archive (one unless it is split).
+// Throws std::invalid_argument, saying what and why, when the archive
+// holds what a reader could not find or read whole: a name longer than
+// kMaxHeldName or a stub longer than kMaxStub. The builders below write
+// such archives on purpose (tests of damaged and odd archives); acewrite's
+// command line checks first.
+void CheckReadable(const Archive& archive);
+
+// The volumes of the archive (one unless it is split). Throws
+// std::invalid_argument when a derived field would not hold its value
+// (a size of 4 GiB or more, more than 255 AV bytes), instead of writing it
+// cut; the overrides still write any value.
 std::vector<Bytes> BuildVolumes(const Archive& archive);
 // The archive as one file; throws when it would need several volumes.
 Bytes Build(const Archive& archive);
