@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts into a staging directory: the library with its
-# versioned names, the public header, the pkg-config file, the CMake package
-# and acehost, nothing else (no acewrite, no test libraries); and the
+# versioned names, the public header, the pkg-config file, the CMake package,
+# acehost with its manual page and bash completion, nothing else (no acewrite, no test libraries); and the
 # installed acehost finds the installed plug-in by its SONAME and lists an
 # archive.
-# Usage: install_layout.sh CMAKE BUILD-DIR BINDIR LIBDIR INCLUDEDIR ACEWRITE VERSION CONFIG
+# Usage: install_layout.sh CMAKE BUILD-DIR BINDIR LIBDIR INCLUDEDIR ACEWRITE VERSION CONFIG MANDIR DATADIR
 set -u
 cmake=$1 build=$2 bindir=$3 libdir=$4 includedir=$5 acewrite=$(realpath "$6") version=$7 config=$8
+mandir=$9 datadir=${10}
 major=${version%%.*}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -19,7 +20,8 @@ expected=$(printf '%s\n' "$bindir/acehost" "$includedir/acereader/plugin.h" \
     "$libdir/libacereader.so" "$libdir/libacereader.so.$major" "$libdir/libacereader.so.$version" \
     "$libdir/pkgconfig/acereader.pc" "$libdir/cmake/acereader/acereader-config.cmake" \
     "$libdir/cmake/acereader/acereader-config-version.cmake" "$libdir/cmake/acereader/acereader-targets.cmake" \
-    "$libdir/cmake/acereader/acereader-targets-$config.cmake" |
+    "$libdir/cmake/acereader/acereader-targets-$config.cmake" \
+    "$mandir/man1/acehost.1" "$datadir/bash-completion/completions/acehost" |
     sort)
 if [[ $found != "$expected" ]]; then
     echo "FAIL: installed files differ"
