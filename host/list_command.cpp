@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "pattern.h"
 #include "report.h"
+#include "services.h"
 #include "session.h"
 #include "system.h"
 #include "text.h"
@@ -15,11 +16,15 @@ namespace {
 
 // As far as the plug-in's archive search looks for the archive header.
 constexpr size_t kHeadLimit = 128 * 1024;
+// The plug-in's archive path, which GetNextName copies out.
+constexpr size_t kPathSize = 512;
 
 // What the table shows of one entry; the plug-in's records are 1.5 KiB.
 struct Row {
     std::string name; // ANSI
-    uint32_t size, packed, attributes;
+    uint32_t size;
+    uint64_t packed; // in all the volumes listed
+    uint32_t attributes;
     uint64_t time; // FILETIME, UTC
     bool encrypted, continuedFromPrevious, continuesInNext;
 
@@ -40,6 +45,7 @@ std::string Version(int32_t packed) { return std::to_string(packed >> 8) + "." +
 
 struct Totals {
     uint64_t files = 0, directories = 0, size = 0, packed = 0;
+    int volumes = 1; // listed
 };
 
 const char* YesNo(bool value) { return value ? "true" : "false"; }
@@ -56,14 +62,17 @@ void PrintJson(const std::vector<Row>& rows, const ArchiveInfo& info, const std:
     const char* comma = "";
     for (const Row& e : rows) {
         std::string time = LocalTimeText(e.time);
-        std::printf("%s\n{\"name\":%s,\"size\":%u,\"packed\":%u,\"attributes\":%u,\"directory\":%s,\"time\":%s,"
+        std::printf("%s\n{\"name\":%s,\"size\":%u,\"packed\":%llu,\"attributes\":%u,\"directory\":%s,\"time\":%s,"
                     "\"encrypted\":%s,\"continuedFromPrevious\":%s,\"continuesInNext\":%s}",
-                    comma, JsonString(AnsiToUtf8(e.name)).c_str(), e.size, e.packed, e.attributes,
+                    comma, JsonString(AnsiToUtf8(e.name)).c_str(), e.size, static_cast<unsigned long long>(e.packed),
+                    e.attributes,
                     YesNo(e.IsDirectory()), time.empty() ? "null" : JsonString(time).c_str(), YesNo(e.encrypted),
                     YesNo(e.continuedFromPrevious), YesNo(e.continuesInNext));
         comma = ",";
     }
-    std::printf("],\n\"files\":%llu,\"directories\":%llu,\"size\":%llu,\"packed\":%llu,\"errors\":%d}\n",
+    std::printf("],\n\"volumes\":%d,\"missingVolume\":%s,", totals.volumes,
+                g_session.missingVolume.empty() ? "null" : JsonString(AnsiToUtf8(g_session.missingVolume)).c_str());
+    std::printf("\"files\":%llu,\"directories\":%llu,\"size\":%llu,\"packed\":%llu,\"errors\":%d}\n",
                 static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.directories),
                 static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed),
                 g_session.errors);
@@ -107,7 +116,8 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std
         if (e.encrypted) marks += " [encrypted]";
         if (e.continuedFromPrevious) marks += " [continued from the previous volume]";
         if (e.continuesInNext) marks += " [continues in the next volume]";
-        std::printf("%s  %10u  %10u  %-19s  %s%s\n", Attributes(e.attributes).c_str(), e.size, e.packed,
+        std::printf("%s  %10u  %10llu  %-19s  %s%s\n", Attributes(e.attributes).c_str(), e.size,
+                    static_cast<unsigned long long>(e.packed),
                     time.empty() ? "-" : time.c_str(), DisplayName(e.name).c_str(), marks.c_str());
     }
     std::printf("%s", rule);
@@ -117,7 +127,69 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std
     std::printf("       %10llu  %10llu                       %s", static_cast<unsigned long long>(totals.size),
                 static_cast<unsigned long long>(totals.packed), summary.c_str());
     if (totals.size > 0) std::printf(", packed to %.1f%%", 100.0 * static_cast<double>(totals.packed) / static_cast<double>(totals.size));
+    if (totals.volumes > 1) std::printf(", in %d volumes", totals.volumes);
     std::printf("\n");
+    if (!g_session.missingVolume.empty())
+        std::printf("The set goes on beyond %s: %s was not found, and the entries from there on are not listed.\n",
+                    DisplayName(g_session.volumeBeforeMissing).c_str(), DisplayName(g_session.missingVolume).c_str());
+}
+
+// One volume's entries: Open with the file's first bytes, GetListItem
+// until 0, Close. path is the file for acehost's own read, ansi its name for the plug-in.
+bool ListVolume(const PluginModule& plugin, const std::string& path, const std::string& ansi,
+                const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info) {
+    std::string head, why;
+    if (!ReadFileHead(path, kHeadLimit, head, why)) {
+        if (!g_session.planning) ReportFailure("cannot read " + path + ": " + why);
+        return false;
+    }
+    int errorsBefore = g_session.errors;
+    int32_t opened = plugin.open(ansi.c_str(), reinterpret_cast<const uint8_t*>(head.data()), static_cast<int32_t>(head.size()));
+    if (opened == 0) {
+        // The plug-in reports a file it cannot open, but not one that is no archive.
+        if (!g_session.planning && g_session.errors == errorsBefore)
+            ReportFailure(DisplayName(ansi) + " is not an ACE archive");
+        return false;
+    }
+    ListItem item;
+    ListItemDetails details;
+    for (;;) {
+        std::memset(&item, 0, sizeof item);
+        std::memset(&details, 0, sizeof details);
+        if (!plugin.getListItem(&item, &details)) break;
+        g_session.lastStoredName = item.itemName;
+        onEntry(item, details);
+    }
+    std::memset(&info, 0, sizeof info);
+    plugin.close(&info);
+    return true;
+}
+
+// The volumes after the first, as GetNextName names them, each checked by
+// its archive header; the count listed. The set ends where no next volume
+// is found: quietly when no entry goes on there, with a warning otherwise.
+int ListFurtherVolumes(const PluginModule& plugin,
+                       const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, const bool& cut) {
+    g_session.currentVolume = g_session.archiveAnsi;
+    int volumes = 1;
+    for (;;) {
+        char next[kPathSize] = {};
+        plugin.getNextName(next);
+        std::string found, why;
+        if (!LocateNextVolume(next, found, why)) {
+            if (!cut && why.empty()) return volumes;
+            ReportWarning((why.empty() ? "next volume " + DisplayName(next) + " not found" : why) +
+                          "; the listing ends at " + DisplayName(g_session.currentVolume) +
+                          (cut ? ", and its last entry goes on there" : ""));
+            g_session.volumeBeforeMissing = g_session.currentVolume;
+            g_session.missingVolume = next;
+            return volumes;
+        }
+        EnterVolume(found);
+        ArchiveInfo info;
+        if (!ListVolume(plugin, AnsiToArgument(found), found, onEntry, info)) return volumes;
+        ++volumes;
+    }
 }
 
 } // namespace
@@ -131,32 +203,8 @@ bool SelectedByPatterns(const std::string& ansiName) {
 
 bool ListArchive(const PluginModule& plugin,
                  const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info) {
-    std::string head, why;
     // Not the name as given: after -C it would be taken from the wrong directory.
-    if (!ReadFileHead(g_session.archivePath, kHeadLimit, head, why)) {
-        if (!g_session.planning) ReportFailure("cannot read " + g_session.archivePath + ": " + why);
-        return false;
-    }
-    int errorsBefore = g_session.errors;
-    int32_t opened = plugin.open(g_session.archiveAnsi.c_str(), reinterpret_cast<const uint8_t*>(head.data()),
-                                 static_cast<int32_t>(head.size()));
-    if (opened == 0) {
-        // The plug-in reports a file it cannot open, but not one that is no archive.
-        if (!g_session.planning && g_session.errors == errorsBefore)
-            ReportFailure(DisplayName(g_session.archiveAnsi) + " is not an ACE archive");
-        return false;
-    }
-    ListItem item;
-    ListItemDetails details;
-    for (;;) {
-        std::memset(&item, 0, sizeof item);
-        std::memset(&details, 0, sizeof details);
-        if (!plugin.getListItem(&item, &details)) break;
-        onEntry(item, details);
-    }
-    std::memset(&info, 0, sizeof info);
-    plugin.close(&info);
-    return true;
+    return ListVolume(plugin, g_session.archivePath, g_session.archiveAnsi, onEntry, info);
 }
 
 int RunList(const PluginModule& plugin) {
@@ -164,12 +212,22 @@ int RunList(const PluginModule& plugin) {
     std::string hostName, version;
     std::vector<Row> rows;
     Totals totals;
+    bool cut = false; // the last entry listed goes on in the next volume
     auto onEntry = [&](const ListItem& item, const ListItemDetails& details) {
         if (hostName.empty() && version.empty()) {
             hostName = Printable(AnsiToUtf8(details.hostName));
             version = Version(details.versionNeeded);
         }
+        cut = details.continuesInNext != 0;
         if (!SelectedByPatterns(item.itemName)) return;
+        // An entry continued from the volume before is the same row.
+        if (details.continuedFromPrevious && !rows.empty() && rows.back().continuesInNext &&
+            rows.back().name == item.itemName) {
+            rows.back().packed += item.itemPackedSize;
+            rows.back().continuesInNext = details.continuesInNext != 0;
+            totals.packed += item.itemPackedSize;
+            return;
+        }
         rows.push_back({item.itemName, item.itemSize, item.itemPackedSize, item.itemAttributes,
                         (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow, details.encrypted != 0,
                         details.continuedFromPrevious != 0, details.continuesInNext != 0});
@@ -179,6 +237,7 @@ int RunList(const PluginModule& plugin) {
     };
     ArchiveInfo info;
     if (!ListArchive(plugin, onEntry, info)) return ExitStatus();
+    if (info.multiVolume && !g_session.options.oneVolume) totals.volumes = ListFurtherVolumes(plugin, onEntry, cut);
 
     std::string comment = info.hasComment ? ArchiveComment(plugin) : std::string();
     if (g_session.options.json) PrintJson(rows, info, comment, hostName, version, totals);

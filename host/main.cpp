@@ -60,6 +60,8 @@ bool PrepareNames(const Options& options, std::string& error) {
 // from a volume before it. Said before the plug-in reads it as if it were
 // the first (a CRC error on a cut entry, and a damaged file left behind).
 bool RefuseLaterVolume() {
+    // Listed alone, a later volume shows what it holds.
+    if (g_session.options.command == Command::List && g_session.options.oneVolume) return false;
     constexpr size_t kHeadLimit = 128 * 1024; // as far as the plug-in looks for the archive header
     std::string head, why;
     if (!ReadFileHead(g_session.archivePath, kHeadLimit, head, why)) return false; // told by the command

@@ -77,6 +77,7 @@ void Define(Parser& parser, Options& options) {
     AddArchive(*list, options, "entries to show");
     AddCommon(*list, options, true);
     AddVolumes(*list, options);
+    list->add_flag("--one-volume", options.oneVolume, "list this volume alone, not the whole set");
 
     CLI::App* test = app.add_subcommand("test", "decode the selected entries and check their CRC")->alias("t");
     AddArchive(*test, options, "entries to test");

@@ -19,6 +19,7 @@ struct Options {
     std::string plugin;                // --plugin; empty: beside the executable
     Overwrite overwrite = Overwrite::Ask;
     bool flat = false;
+    bool oneVolume = false; // list --one-volume: this volume alone, not the whole set
     bool json = false;
     bool toStdout = false;  // cat, extract --stdout: the data to standard output
     bool namesOnly = false; // list -1

@@ -279,7 +279,7 @@ bool IsNextVolume(const std::string& ansi, std::string& why) {
 
 bool Take(char* path, const std::string& ansi) {
     if (!Rewrite(path, ansi)) return false;
-    g_session.volumeNumber = ExpectedVolume();
+    EnterVolume(ansi);
     if (g_session.entryOpen) g_session.entry.crossedVolume = true;
     return true;
 }
@@ -295,17 +295,9 @@ int32_t Decline(const std::string& wanted, const std::string& warning) {
 }
 
 int32_t ACE_CALL RequestNextVolume(char* path) {
-    // Where the volume may be: as named (beside the volume before it), beside
-    // the first volume (when an earlier one came from elsewhere), in --volumes.
     std::string wanted = path;
-    std::vector<std::string> places{wanted};
-    size_t archiveSeparator = g_session.archiveAnsi.find_last_of("\\/");
-    if (archiveSeparator != std::string::npos)
-        places.push_back(g_session.archiveAnsi.substr(0, archiveSeparator + 1) + BaseName(wanted));
-    if (!g_session.volumesAnsi.empty()) places.push_back(g_session.volumesAnsi + kSeparator + BaseName(wanted));
-    std::string why;
-    for (std::string found : places)
-        if (FindVolume(found) && IsNextVolume(found, why) && Take(path, found)) return 1;
+    std::string found, why;
+    if (LocateNextVolume(wanted, found, why) && Take(path, found)) return 1;
     std::string shown = DisplayName(wanted);
     std::string missing = why.empty() ? "next volume " + shown + " not found" : why;
     if (!g_session.interactive)
@@ -341,6 +333,28 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
 }
 
 } // namespace
+
+bool LocateNextVolume(const std::string& wanted, std::string& found, std::string& why) {
+    // Where the volume may be: as named (beside the volume before it), beside
+    // the first volume (when an earlier one came from elsewhere), in --volumes.
+    std::vector<std::string> places{wanted};
+    size_t archiveSeparator = g_session.archiveAnsi.find_last_of("\\/");
+    if (archiveSeparator != std::string::npos)
+        places.push_back(g_session.archiveAnsi.substr(0, archiveSeparator + 1) + BaseName(wanted));
+    if (!g_session.volumesAnsi.empty()) places.push_back(g_session.volumesAnsi + kSeparator + BaseName(wanted));
+    why.clear();
+    for (std::string place : places) {
+        if (!FindVolume(place) || !IsNextVolume(place, why) || place.size() >= kPathSize) continue;
+        found = place;
+        return true;
+    }
+    return false;
+}
+
+void EnterVolume(const std::string& ansi) {
+    g_session.currentVolume = ansi;
+    g_session.volumeNumber = ExpectedVolume();
+}
 
 // The plug-in's register is the un-inverted reflected CRC-32; libdeflate's
 // and zlib's crc32 invert before and after.

@@ -108,11 +108,11 @@ TEST_F(HostList, ListsAThousandEntries) {
     EXPECT_NE(run.out.find(" 1000 files"), std::string::npos) << run.out.substr(run.out.size() - 300);
 }
 
-TEST_F(HostList, FirstVolumeOfASetMarksTheEntryThatContinues) {
+TEST_F(HostList, FirstVolumeAloneMarksTheEntryThatContinues) {
     Archive archive;
     archive.volumeDataLimit = 1000;
     archive.entries.push_back(acewrite::StoredFile("big.bin", Bytes(2500, 'b')));
-    HostRun run = RunHost({"list", Write(archive)});
+    HostRun run = RunHost({"list", Write(archive), "--one-volume"});
     ASSERT_EQ(run.status, 0) << Said(run);
     EXPECT_NE(run.out.find("multi-volume"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("big.bin [continues in the next volume]"), std::string::npos) << run.out;

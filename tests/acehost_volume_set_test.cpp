@@ -138,4 +138,77 @@ TEST_F(HostVolumeSet, AMissingVolumeCutsTheSetShort) {
     }
 }
 
+// list shows the whole set: entries continued across volumes are one row
+// with the packed bytes of all their parts, and the totals are the set's.
+// --one-volume lists a volume alone; a missing volume ends the listing
+// with a warning naming it.
+TEST_F(HostVolumeSet, ListShowsTheWholeSet) {
+    struct Case {
+        const char* what;
+        size_t start;       // the volume named
+        bool oneVolume;
+        bool removeThird;
+        std::vector<std::string> lines; // in the text table, in order
+        std::vector<std::string> json;  // in --json
+        std::string warning;
+    };
+    const std::string row = "  2020-06-15 12:30:00  ";
+    const Case cases[] = {
+        {"the whole set",
+         0,
+         false,
+         false,
+         {"1000        1000" + row + "first.bin\n", "5000        5000" + row + "across.bin\n",
+          "9000        9000" + row + "later.bin\n", "15000       15000                       3 files, packed to 100.0%, in 4 volumes\n"},
+         {"{\"name\":\"across.bin\",\"size\":5000,\"packed\":5000,", "\"continuedFromPrevious\":false,\"continuesInNext\":false}",
+          "\"volumes\":4,\"missingVolume\":null,\"files\":3,\"directories\":0,\"size\":15000,\"packed\":15000,"},
+         ""},
+        {"the first volume alone",
+         0,
+         true,
+         false,
+         {"5000        3000" + row + "across.bin [continues in the next volume]\n", "2 files, packed to 66.7%\n"},
+         {"\"volumes\":1,", "\"files\":2,"},
+         ""},
+        {"a middle volume alone",
+         1,
+         true,
+         false,
+         {"5000        2000" + row + "across.bin [continued from the previous volume]\n",
+          "9000        2000" + row + "later.bin [continues in the next volume]\n"},
+         {"\"volumes\":1,"},
+         ""},
+        {"a volume missing",
+         0,
+         false,
+         true,
+         {"5000        5000" + row + "across.bin\n", "9000        2000" + row + "later.bin [continues in the next volume]\n",
+          "in 2 volumes\nThe set goes on beyond "},
+         {"\"volumes\":2,\"missingVolume\":\"", "\"files\":3,"},
+         "next volume " + Shown(dir.File("set.C01")) + " not found; the listing ends at " + Shown(dir.File("set.C00"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path aside = dir.File("aside");
+        if (c.removeThird) fs::rename(volumes[2], aside);
+        for (bool json : {false, true}) {
+            std::vector<std::string> args{"list", volumes[c.start]};
+            if (c.oneVolume) args.push_back("--one-volume");
+            if (json) args.push_back("--json");
+            HostRun run = RunHost(args);
+            EXPECT_EQ(run.status, c.warning.empty() ? 0 : 1) << Said(run);
+            size_t at = 0;
+            for (const std::string& part : json ? c.json : c.lines) {
+                size_t found = run.out.find(part, at);
+                EXPECT_NE(found, std::string::npos) << part << "\n" << run.out;
+                if (found != std::string::npos) at = found;
+            }
+            if (!c.warning.empty()) {
+                EXPECT_NE(run.err.find(c.warning), std::string::npos) << Said(run);
+            }
+        }
+        if (c.removeThird) fs::rename(aside, volumes[2]);
+    }
+}
+
 } // namespace
