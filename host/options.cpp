@@ -72,6 +72,9 @@ void Define(Parser& parser, Options& options) {
     CLI::App& app = parser.app;
     app.set_version_flag("--version", "acehost " ACEHOST_VERSION);
     app.require_subcommand(1);
+    // '/' starts a path on Windows too (root-relative, or a Unix path under
+    // wine), never an option; the subcommands inherit this.
+    app.allow_windows_style_options(false);
 
     CLI::App* list = app.add_subcommand("list", "show the archive's description, comment and entries")->alias("l");
     AddArchive(*list, options, "entries to show");
