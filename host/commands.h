@@ -5,6 +5,9 @@
 
 #include <acereader/plugin.h>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,11 +21,27 @@ int RunComment(const PluginModule& plugin);
 // an archive behind a self-extractor stub is found), Open, GetListItem
 // until 0 (onEntry sees each), Close. False when the archive was not opened
 // (reported, unless planning).
+// The archive's description: Close's record, and the host system and
+// version that every list item repeats (empty when it has no entry).
+struct ArchiveDescription {
+    ArchiveInfo info;
+    std::string hostName, version;
+};
 bool ListArchive(const PluginModule& plugin,
-                 const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info);
+                 const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry,
+                 ArchiveDescription& description);
 // The archive's comment through GetComment, as the terminal shows it
-// (CommentText); empty when there is none.
-std::string ArchiveComment(const PluginModule& plugin);
+// (CommentText); empty when there is none. cut: the archive holds more
+// than its header had room for, so the text ends early.
+struct ArchiveComment {
+    std::string text;
+    bool cut = false;
+};
+ArchiveComment ReadArchiveComment(const PluginModule& plugin, const ArchiveInfo& info);
+// The archive's description for --json (json_output.h).
+nlohmann::json ArchiveJson(const ArchiveDescription& description, const ArchiveComment& comment);
+// "3 files, 1 directory": the counts as every summary says them.
+std::string CountsText(uint64_t files, uint64_t directories);
 // The command line's patterns select the stored name (all of them when there are none).
 bool SelectedByPatterns(const std::string& ansiName);
 

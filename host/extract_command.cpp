@@ -1,8 +1,10 @@
 // acehost test and acehost extract: one Extract call with the patterns as
 // the request's items.
 #include "commands.h"
+#include "json_output.h"
 #include "progress.h"
 #include "report.h"
+#include "services.h"
 #include "session.h"
 #include "system.h"
 #include "text.h"
@@ -13,61 +15,55 @@
 namespace acehost {
 namespace {
 
-// The bar's totals from a listing of the first volume: the entries the
-// plug-in will begin (files; directories too when testing) and their bytes.
-void Plan(const PluginModule& plugin, bool testOnly) {
+// The listing before the Extract call: the bar's totals (the entries the
+// plug-in will begin: files, directories too when testing, and their
+// bytes), the selected directories, and the archive's description.
+bool Plan(const PluginModule& plugin, bool testOnly, ArchiveDescription& description) {
     uint64_t count = 0, bytes = 0;
     auto onEntry = [&](const ListItem& item, const ListItemDetails& details) {
         if (!SelectedByPatterns(item.itemName) || details.continuedFromPrevious) return;
-        if (!testOnly && (item.itemAttributes & 0x10)) return;
+        bool directory = (item.itemAttributes & 0x10) != 0;
+        if (directory) g_session.directories[item.itemName].time = (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow;
+        if (!testOnly && directory) return;
         ++count;
         bytes += item.itemSize;
     };
-    ArchiveInfo info;
     g_session.planning = true;
-    bool listed = ListArchive(plugin, onEntry, info);
+    bool listed = ListArchive(plugin, onEntry, description);
     g_session.planning = false;
     if (listed) PlanProgress(count, bytes);
+    return listed;
 }
 
-// --json: the entries are written as they finish (progress.cpp), between this head and tail.
-void PrintJsonHead(bool testOnly) {
-    std::printf("{\"archive\":%s,\"command\":\"%s\",\"entries\":[", JsonString(AnsiToUtf8(g_session.archiveAnsi)).c_str(),
-                testOnly ? "test" : "extract");
-}
-
-void PrintJsonTail() {
-    std::printf("],\n\"messages\":[");
-    const char* comma = "";
-    for (const Message& m : g_session.messages) {
-        std::printf("%s\n{\"level\":\"%s\",\"code\":%d,\"text\":%s}", comma, m.level == MessageLevel::Error ? "error" : m.level == MessageLevel::Warning ? "warning" : "note", m.code,
-                    JsonString(m.text).c_str());
-        comma = ",";
+// The directory entries extract made get their stored time now: writing
+// the files into them changed it (bsdtar and 7z do the same at the end).
+void FinishDirectories() {
+    for (const auto& [name, directory] : g_session.directories) {
+        if (!directory.announced) continue;
+        bool made = IsDirectoryAnsi(name);
+        if (made && directory.time != 0) SetDirectoryTime(name, directory.time);
+        FinishDirectory(name, made);
     }
-    std::printf("],\n\"missingVolume\":%s", g_session.missingVolume.empty() ? "null" : JsonString(AnsiToUtf8(g_session.missingVolume)).c_str());
-    std::printf(",\"files\":%llu,\"bytes\":%llu,\"errors\":%d,\"warnings\":%d,\"interrupted\":%s,\"status\":%d}\n",
-                static_cast<unsigned long long>(g_session.entriesWhole), static_cast<unsigned long long>(g_session.bytesWhole),
-                g_session.errors, g_session.warnings, Interrupted() ? "true" : "false", ExitStatus());
 }
 
 void PrintSummary(bool testOnly) {
-    // Entries that came through whole; failed and stopped ones are in the messages.
-    uint64_t files = g_session.entriesWhole;
-    std::printf("%s %llu %s, %llu bytes", testOnly ? "Tested" : "Extracted", static_cast<unsigned long long>(files),
-                files == 1 ? "entry" : "entries", static_cast<unsigned long long>(g_session.bytesWhole));
+    const Counts& counts = g_session.counts;
+    std::printf("%s %s, %llu bytes", testOnly ? "Tested" : "Extracted", CountsText(counts.files, counts.directories).c_str(),
+                static_cast<unsigned long long>(counts.size));
     std::string problems;
-    auto add = [&](int count, const char* one, const char* many) {
+    auto add = [&](uint64_t count, const std::string& one, const std::string& many) {
         if (count == 0) return;
         problems += problems.empty() ? "; " : ", ";
-        problems += count == 1 ? std::string("1 ") + one : std::to_string(count) + " " + many;
+        problems += count == 1 ? "1 " + one : std::to_string(count) + " " + many;
     };
-    add(g_session.errors, "error", "errors");
-    add(g_session.warnings, "warning", "warnings");
-    if (g_session.entriesSkipped > 0)
-        problems += (problems.empty() ? "; " : ", ") + std::to_string(g_session.entriesSkipped) + " skipped (existing)";
+    add(counts.failed, "failed", "failed");
+    add(counts.skipped, "skipped (existing)", "skipped (existing)");
+    add(static_cast<uint64_t>(g_session.errors), "error", "errors");
+    add(static_cast<uint64_t>(g_session.warnings), "warning", "warnings");
     if (Interrupted()) problems += problems.empty() ? "; interrupted" : ", interrupted";
-    if (problems.empty()) std::printf(testOnly ? ": all OK.\n" : ".\n");
-    else std::printf("%s.\n", problems.c_str());
+    else if (g_session.quit) problems += problems.empty() ? "; stopped" : ", stopped";
+    bool clean = problems.empty();
+    std::printf("%s%s\n", problems.c_str(), clean && testOnly ? ": all OK." : ".");
     if (!g_session.missingVolume.empty())
         std::printf("The set goes on beyond %s: %s was not read, nor anything after it.\n",
                     DisplayName(g_session.volumeBeforeMissing).c_str(), DisplayName(g_session.missingVolume).c_str());
@@ -87,7 +83,8 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
     }
     g_session.patternUsed.assign(items.size(), false);
 
-    if (g_session.interactive) Plan(plugin, testOnly);
+    ArchiveDescription description;
+    bool planned = Plan(plugin, testOnly, description);
 
     ExtractRequest request;
     std::memset(&request, 0, sizeof request);
@@ -97,19 +94,23 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
     request.keepPaths = g_session.options.flat ? 0 : 1;
     request.testOnly = testOnly ? 1 : 0;
     g_session.currentVolume = g_session.archiveAnsi;
-    if (g_session.options.json) PrintJsonHead(testOnly);
     plugin.extract(&request);
     FinishEntry();
+    if (!testOnly) FinishDirectories();
     ClearProgressLine();
 
     for (size_t i = 0; i < items.size(); ++i)
         if (!g_session.patternUsed[i] && !Interrupted() && !g_session.quit)
             ReportWarning("no entry matches " + DisplayName(g_session.patternsAnsi[i]));
+    ReportEntriesLeft();
     if (Interrupted()) ReportInterrupted();
     else if (g_session.quit) ReportNote("stopped at the user's request");
 
-    if (g_session.options.json) PrintJsonTail();
-    else PrintSummary(testOnly);
+    if (g_session.options.json) {
+        if (planned) JsonArchive(ArchiveJson(description, ReadArchiveComment(plugin, description.info)));
+    } else if (!g_session.options.quiet && !g_session.options.toStdout) {
+        PrintSummary(testOnly);
+    }
     return ExitStatus();
 }
 

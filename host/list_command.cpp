@@ -1,5 +1,6 @@
 // acehost list: the archive's description, its comment and a table of its entries.
 #include "commands.h"
+#include "json_output.h"
 #include "pattern.h"
 #include "report.h"
 #include "services.h"
@@ -27,6 +28,8 @@ struct Row {
     uint32_t attributes;
     uint64_t time; // FILETIME, UTC
     bool encrypted, continuedFromPrevious, continuesInNext;
+    std::string hostName; // UTF-8
+    int32_t versionNeeded;
 
     bool IsDirectory() const { return (attributes & 0x10) != 0; }
 };
@@ -43,43 +46,36 @@ std::string Attributes(uint32_t attributes) {
 
 std::string Version(int32_t packed) { return std::to_string(packed >> 8) + "." + std::to_string(packed & 0xFF); }
 
+// The set's counts: the session's, and the volumes listed.
 struct Totals {
-    uint64_t files = 0, directories = 0, size = 0, packed = 0;
-    int volumes = 1; // listed
+    Counts& counts;
+    int volumes = 1;
 };
 
-const char* YesNo(bool value) { return value ? "true" : "false"; }
+nlohmann::json OrNull(const std::string& text) { return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text); }
 
-void PrintJson(const std::vector<Row>& rows, const ArchiveInfo& info, const std::string& comment,
-               const std::string& hostName, const std::string& version, const Totals& totals) {
-    std::printf("{\"archive\":%s,\"sfxOffset\":%d,\"solid\":%s,\"multiVolume\":%s,\"hasComment\":%s,"
-                "\"locked\":%s,\"recovery\":%s,\"authenticity\":%s,\"hostSystem\":%s,\"versionNeeded\":%s,",
-                JsonString(AnsiToUtf8(g_session.archiveAnsi)).c_str(), info.sfxOffset, YesNo(info.isSolid),
-                YesNo(info.multiVolume), YesNo(info.hasComment), YesNo(info.isLocked), YesNo(info.hasRecovery),
-                YesNo(info.hasAuthenticity), hostName.empty() ? "null" : JsonString(hostName).c_str(),
-                version.empty() ? "null" : JsonString(version).c_str());
-    std::printf("\"comment\":%s,\"entries\":[", info.hasComment ? JsonString(comment).c_str() : "null");
-    const char* comma = "";
-    for (const Row& e : rows) {
-        std::string time = LocalTimeText(e.time);
-        std::printf("%s\n{\"name\":%s,\"size\":%u,\"packed\":%llu,\"attributes\":%u,\"directory\":%s,\"time\":%s,"
-                    "\"encrypted\":%s,\"continuedFromPrevious\":%s,\"continuesInNext\":%s}",
-                    comma, JsonString(AnsiToUtf8(e.name)).c_str(), e.size, static_cast<unsigned long long>(e.packed),
-                    e.attributes,
-                    YesNo(e.IsDirectory()), time.empty() ? "null" : JsonString(time).c_str(), YesNo(e.encrypted),
-                    YesNo(e.continuedFromPrevious), YesNo(e.continuesInNext));
-        comma = ",";
-    }
-    std::printf("],\n\"volumes\":%d,\"missingVolume\":%s,", totals.volumes,
-                g_session.missingVolume.empty() ? "null" : JsonString(AnsiToUtf8(g_session.missingVolume)).c_str());
-    std::printf("\"files\":%llu,\"directories\":%llu,\"size\":%llu,\"packed\":%llu,\"errors\":%d}\n",
-                static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.directories),
-                static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed),
-                g_session.errors);
+nlohmann::json EntryJson(const Row& e) {
+    return {{"name", JsonName(e.name)},
+            {"directory", e.IsDirectory()},
+            {"size", e.size},
+            {"packed", e.packed},
+            {"time", JsonTime(e.time)},
+            {"localTime", OrNull(LocalTimeText(e.time))},
+            {"attributes", e.attributes},
+            {"attributeFlags", Attributes(e.attributes)},
+            {"encrypted", e.encrypted},
+            {"hostSystem", OrNull(e.hostName)},
+            {"versionNeeded", Version(e.versionNeeded)},
+            {"continuedFromPrevious", e.continuedFromPrevious},
+            {"continuesInNext", e.continuesInNext}};
 }
 
-void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std::string& comment,
-                const std::string& hostName, const std::string& version, const Totals& totals) {
+void PrintTable(const std::vector<Row>& rows, const ArchiveDescription& description, const ArchiveComment& comment,
+                const Totals& set) {
+    const Counts& totals = set.counts;
+    const ArchiveInfo& info = description.info;
+    const std::string& hostName = description.hostName;
+    const std::string& version = description.version;
     std::printf("Archive: %s\n", DisplayName(g_session.archiveAnsi).c_str());
     std::string flags;
     auto flag = [&](bool on, const char* what) {
@@ -98,13 +94,13 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std
         std::printf("Host:    %s, version %s needed to extract\n", hostName.empty() ? "unknown" : hostName.c_str(),
                     version.c_str());
     if (info.sfxOffset > 0) std::printf("Stub:    the archive starts at byte %d (self-extractor)\n", info.sfxOffset);
-    if (info.hasComment && !comment.empty()) {
-        std::printf("Comment:\n");
+    if (info.hasComment && !comment.text.empty()) {
+        std::printf("Comment:%s\n", comment.cut ? " (cut: the archive's header could not hold it whole)" : "");
         size_t start = 0;
-        while (start < comment.size()) {
-            size_t end = comment.find('\n', start);
-            if (end == std::string::npos) end = comment.size();
-            std::printf("  %s\n", comment.substr(start, end - start).c_str());
+        while (start < comment.text.size()) {
+            size_t end = comment.text.find('\n', start);
+            if (end == std::string::npos) end = comment.text.size();
+            std::printf("  %s\n", comment.text.substr(start, end - start).c_str());
             start = end + 1;
         }
     }
@@ -121,13 +117,11 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std
                     time.empty() ? "-" : time.c_str(), DisplayName(e.name).c_str(), marks.c_str());
     }
     std::printf("%s", rule);
-    std::string summary = std::to_string(totals.files) + (totals.files == 1 ? " file" : " files");
-    if (totals.directories > 0)
-        summary += ", " + std::to_string(totals.directories) + (totals.directories == 1 ? " directory" : " directories");
+    std::string summary = CountsText(totals.files, totals.directories);
     std::printf("       %10llu  %10llu                       %s", static_cast<unsigned long long>(totals.size),
                 static_cast<unsigned long long>(totals.packed), summary.c_str());
     if (totals.size > 0) std::printf(", packed to %.1f%%", 100.0 * static_cast<double>(totals.packed) / static_cast<double>(totals.size));
-    if (totals.volumes > 1) std::printf(", in %d volumes", totals.volumes);
+    if (set.volumes > 1) std::printf(", in %d volumes", set.volumes);
     std::printf("\n");
     if (!g_session.missingVolume.empty())
         std::printf("The set goes on beyond %s: %s was not found, and the entries from there on are not listed.\n",
@@ -137,7 +131,9 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveInfo& info, const std
 // One volume's entries: Open with the file's first bytes, GetListItem
 // until 0, Close. path is the file for acehost's own read, ansi its name for the plug-in.
 bool ListVolume(const PluginModule& plugin, const std::string& path, const std::string& ansi,
-                const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info) {
+                const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry,
+                ArchiveDescription& description) {
+    ArchiveInfo& info = description.info;
     std::string head, why;
     if (!ReadFileHead(path, kHeadLimit, head, why)) {
         if (!g_session.planning) ReportFailure("cannot read " + path + ": " + why);
@@ -158,6 +154,10 @@ bool ListVolume(const PluginModule& plugin, const std::string& path, const std::
         std::memset(&details, 0, sizeof details);
         if (!plugin.getListItem(&item, &details)) break;
         g_session.lastStoredName = item.itemName;
+        if (description.hostName.empty() && description.version.empty()) {
+            description.hostName = Printable(AnsiToUtf8(details.hostName));
+            description.version = Version(details.versionNeeded);
+        }
         onEntry(item, details);
     }
     std::memset(&info, 0, sizeof info);
@@ -186,8 +186,8 @@ int ListFurtherVolumes(const PluginModule& plugin,
             return volumes;
         }
         EnterVolume(found);
-        ArchiveInfo info;
-        if (!ListVolume(plugin, AnsiToArgument(found), found, onEntry, info)) return volumes;
+        ArchiveDescription description;
+        if (!ListVolume(plugin, AnsiToArgument(found), found, onEntry, description)) return volumes;
         ++volumes;
     }
 }
@@ -202,22 +202,41 @@ bool SelectedByPatterns(const std::string& ansiName) {
 }
 
 bool ListArchive(const PluginModule& plugin,
-                 const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry, ArchiveInfo& info) {
+                 const std::function<void(const ListItem&, const ListItemDetails&)>& onEntry,
+                 ArchiveDescription& description) {
     // Not the name as given: after -C it would be taken from the wrong directory.
-    return ListVolume(plugin, g_session.archivePath, g_session.archiveAnsi, onEntry, info);
+    return ListVolume(plugin, g_session.archivePath, g_session.archiveAnsi, onEntry, description);
+}
+
+nlohmann::json ArchiveJson(const ArchiveDescription& description, const ArchiveComment& comment) {
+    const ArchiveInfo& info = description.info;
+    nlohmann::json volumes = nlohmann::json::array();
+    for (const std::string& volume : g_session.volumesRead) volumes.push_back(AnsiToUtf8(volume));
+    return {{"path", AnsiToUtf8(g_session.archiveAnsi)},
+            {"volumes", volumes},
+            {"sfxOffset", info.sfxOffset},
+            {"solid", info.isSolid != 0},
+            {"multiVolume", info.multiVolume != 0},
+            {"locked", info.isLocked != 0},
+            {"recoveryRecord", info.hasRecovery != 0},
+            {"authenticity", info.hasAuthenticity != 0},
+            {"hostSystem", OrNull(description.hostName)},
+            {"versionNeeded", OrNull(description.version)},
+            {"comment", info.hasComment ? nlohmann::json(comment.text) : nlohmann::json(nullptr)},
+            {"commentCut", comment.cut}};
+}
+
+std::string CountsText(uint64_t files, uint64_t directories) {
+    std::string text = std::to_string(files) + (files == 1 ? " file" : " files");
+    if (directories > 0) text += ", " + std::to_string(directories) + (directories == 1 ? " directory" : " directories");
+    return text;
 }
 
 int RunList(const PluginModule& plugin) {
-    // The host system and the version are the archive's, repeated in every item.
-    std::string hostName, version;
     std::vector<Row> rows;
-    Totals totals;
+    Totals totals{g_session.counts};
     bool cut = false; // the last entry listed goes on in the next volume
     auto onEntry = [&](const ListItem& item, const ListItemDetails& details) {
-        if (hostName.empty() && version.empty()) {
-            hostName = Printable(AnsiToUtf8(details.hostName));
-            version = Version(details.versionNeeded);
-        }
         cut = details.continuesInNext != 0;
         if (!SelectedByPatterns(item.itemName)) return;
         // An entry continued from the volume before is the same row.
@@ -225,23 +244,32 @@ int RunList(const PluginModule& plugin) {
             rows.back().name == item.itemName) {
             rows.back().packed += item.itemPackedSize;
             rows.back().continuesInNext = details.continuesInNext != 0;
-            totals.packed += item.itemPackedSize;
+            totals.counts.packed += item.itemPackedSize;
             return;
         }
         rows.push_back({item.itemName, item.itemSize, item.itemPackedSize, item.itemAttributes,
                         (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow, details.encrypted != 0,
-                        details.continuedFromPrevious != 0, details.continuesInNext != 0});
-        ++(rows.back().IsDirectory() ? totals.directories : totals.files);
-        totals.size += item.itemSize;
-        totals.packed += item.itemPackedSize;
+                        details.continuedFromPrevious != 0, details.continuesInNext != 0,
+                        Printable(AnsiToUtf8(details.hostName)), details.versionNeeded});
+        ++(rows.back().IsDirectory() ? totals.counts.directories : totals.counts.files);
+        totals.counts.size += item.itemSize;
+        totals.counts.packed += item.itemPackedSize;
     };
-    ArchiveInfo info;
-    if (!ListArchive(plugin, onEntry, info)) return ExitStatus();
-    if (info.multiVolume && !g_session.options.oneVolume) totals.volumes = ListFurtherVolumes(plugin, onEntry, cut);
+    ArchiveDescription description;
+    if (!ListArchive(plugin, onEntry, description)) return ExitStatus();
+    if (description.info.multiVolume && !g_session.options.oneVolume)
+        totals.volumes = ListFurtherVolumes(plugin, onEntry, cut);
 
-    std::string comment = info.hasComment ? ArchiveComment(plugin) : std::string();
-    if (g_session.options.json) PrintJson(rows, info, comment, hostName, version, totals);
-    else PrintTable(rows, info, comment, hostName, version, totals);
+    ArchiveComment comment = ReadArchiveComment(plugin, description.info);
+    const Options& options = g_session.options;
+    if (options.json) {
+        for (const Row& row : rows) JsonEntry(EntryJson(row));
+        JsonArchive(ArchiveJson(description, comment));
+    } else if (options.namesOnly) {
+        for (const Row& row : rows) std::printf("%s\n", DisplayName(row.name).c_str());
+    } else {
+        PrintTable(rows, description, comment, totals);
+    }
     if (!g_session.patternsAnsi.empty() && rows.empty()) ReportWarning("no entry matches the patterns given");
     return ExitStatus();
 }

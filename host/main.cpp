@@ -2,7 +2,9 @@
 // host services and lets a person list, test and extract archives and
 // read their comment.
 #include "commands.h"
+#include "device_names.h"
 #include "exit_codes.h"
+#include "json_output.h"
 #include "options.h"
 #include "plugin_module.h"
 #include "report.h"
@@ -18,12 +20,6 @@
 using namespace acehost;
 
 namespace {
-
-// A command-line name the plug-in cannot take: an error, but no usage mistake.
-int NameError(const std::string& error) {
-    std::fprintf(stderr, "acehost: error: %s\n", error.c_str());
-    return kExitErrors;
-}
 
 // The command line's names in the plug-in's code page. The archive and the
 // volume directory become absolute first, since -C changes the current directory.
@@ -82,28 +78,66 @@ bool RefuseLaterVolume() {
             break;
         }
     }
-    std::fprintf(stderr, "acehost: error: %s is volume %d of a set; start from its first volume (likely %s)\n",
-                 Printable(path).c_str(), header.number, Printable(first).c_str());
+    ReportFailure(Printable(path) + " is volume " + std::to_string(header.number) +
+                  " of a set; start from its first volume (likely " + Printable(first) + ")");
     return true;
 }
 
-} // namespace
 
-int main(int argc, char** argv) {
-    PrepareConsole();
-    Options options;
-    if (std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
+// The archive as every command first meets it, so that each says the
+// same: missing or unreadable (the system's reason), a directory, empty.
+bool ArchiveReadable() {
+    const std::string shown = DisplayName(g_session.archiveAnsi);
+    if (IsDirectoryAnsi(g_session.archiveAnsi)) {
+        ReportFailure(shown + " is a directory, not an ACE archive");
+        return false;
+    }
+    std::string head, why;
+    if (!ReadFileHead(g_session.archivePath, 1, head, why)) {
+        ReportFailure("cannot open " + shown + ": " + why);
+        return false;
+    }
+    if (head.empty()) {
+        ReportFailure(shown + " is not an ACE archive (the file is empty)");
+        return false;
+    }
+    return true;
+}
+
+// extract -C: made when missing (only once the archive is known to be
+// readable), entered, and checked for room to create files, so that an
+// unwritable directory is said once rather than for every entry.
+bool EnterOutputDirectory(const std::string& directory) {
+    std::string reason;
+    std::string device = DeviceNamePart(directory);
+    if (!device.empty()) {
+        ReportFailure("cannot make the directory " + directory + ": '" + device +
+                      "' is a name Windows reserves for a device");
+        return false;
+    }
+    if (!directory.empty() && (!MakeDirectories(directory, reason) || !ChangeDirectory(directory))) {
+        ReportFailure("cannot use the directory " + directory + ": " + (reason.empty() ? "cannot enter it" : reason));
+        return false;
+    }
+    if (!CanCreateHere(reason)) {
+        ReportFailure("cannot create files in " + (directory.empty() ? std::string("the current directory") : directory) +
+                      ": " + reason);
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& options) {
     std::string error;
-    g_session.options = options;
-    g_session.overwrite = options.overwrite;
-    g_session.interactive = IsInteractive() && !options.json;
-    if (!PrepareNames(options, error)) return NameError(error);
-    if (RefuseLaterVolume()) return 2;
-
+    if (!PrepareNames(options, error)) {
+        ReportFailure(error);
+        return ExitStatus();
+    }
+    if (RefuseLaterVolume()) return ExitStatus();
     PluginModule plugin;
     if (!LoadPlugin(options.plugin.empty() ? DefaultPluginPath() : options.plugin, plugin, error)) {
-        std::fprintf(stderr, "acehost: error: %s\n", error.c_str());
-        return kExitErrors;
+        ReportFailure(error);
+        return ExitStatus();
     }
     HostServices services = MakeServices();
     PluginInfo info;
@@ -114,19 +148,29 @@ int main(int argc, char** argv) {
     // removes a partial file; list and comment may simply end.
     if (options.command == Command::Test || options.command == Command::Extract) CatchInterrupt();
 
-    // Only extraction writes, so only extraction moves; the other commands
-    // take -C as well and have no use for it.
-    if (!options.directory.empty() && options.command == Command::Extract) {
-        if (!MakeDirectories(options.directory) || !ChangeDirectory(options.directory)) {
-            std::fprintf(stderr, "acehost: error: cannot change to the directory %s\n", options.directory.c_str());
-            return 2;
-        }
-    }
+    if (!ArchiveReadable()) return ExitStatus();
+    g_session.volumesRead.push_back(g_session.archiveAnsi);
+    if (options.command == Command::Extract && !EnterOutputDirectory(options.directory)) return ExitStatus();
     switch (options.command) {
     case Command::List: return RunList(plugin);
     case Command::Test: return RunExtract(plugin, true);
     case Command::Extract: return RunExtract(plugin, false);
     case Command::Comment: return RunComment(plugin);
     }
-    return 2;
+    return kExitErrors;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PrepareConsole();
+    Options options;
+    if (std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
+    g_session.options = options;
+    g_session.overwrite = options.overwrite;
+    g_session.interactive = IsInteractive() && !options.json;
+    if (options.json) JsonBegin();
+    Run(options);
+    if (options.json) JsonEnd();
+    return ExitStatus();
 }

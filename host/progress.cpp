@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "json_output.h"
+#include "report.h"
 #include "session.h"
 #include "system.h"
 #include "text.h"
@@ -93,22 +95,42 @@ const char* StatusWord(EntryStatus status) {
     return "failed";
 }
 
-// One row of the outcome: a JSON element of "entries", or a line when
-// neither --json nor the progress bar is on. A null name is a damaged header.
-void ShowRow(const std::string* ansiName, uint64_t bytes, const char* status, const std::string& problem,
-             const std::string& line) {
-    if (g_session.options.json) {
-        std::printf("%s\n{\"name\":%s,\"bytes\":%llu,\"status\":\"%s\"", g_session.jsonEntries++ > 0 ? "," : "",
-                    ansiName ? JsonString(AnsiToUtf8(*ansiName)).c_str() : "null",
-                    static_cast<unsigned long long>(bytes), status);
-        if (!problem.empty()) std::printf(",\"problem\":%s", JsonString(problem).c_str());
-        std::printf("}");
-    } else if (!g_session.interactive || problem.size() > 0) {
-        // On a terminal the bar stands for the entries that went well.
-        ClearProgressLine();
-        std::printf("%s\n", line.c_str());
+// One row of the outcome: a JSON element of "entries", or a line. Lines
+// go out without a terminal, or with -v; on a terminal the bar stands for
+// the entries that went well; -q and cat write none. A null name is a
+// damaged header.
+void ShowRow(const std::string* ansiName, bool directory, uint64_t bytes, const char* status,
+             const std::string& problem, const std::string& line) {
+    const Options& options = g_session.options;
+    if (options.json) {
+        JsonEntry({{"name", ansiName ? nlohmann::json(JsonName(*ansiName)) : nlohmann::json(nullptr)},
+                   {"directory", directory},
+                   {"size", bytes},
+                   {"status", status},
+                   {"problem", problem.empty() ? nlohmann::json(nullptr) : nlohmann::json(problem)}});
+        return;
     }
+    if (options.quiet || options.toStdout) return;
+    if (g_session.interactive && !options.verbose && problem.empty()) return;
+    ClearProgressLine();
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// The counts of the summaries and of --json's totals.
+void Count(EntryStatus status, bool directory, uint64_t bytes) {
+    Counts& counts = g_session.counts;
+    switch (status) {
+    case EntryStatus::Ok:
+        ++(directory ? counts.directories : counts.files);
+        counts.size += bytes;
+        break;
+    case EntryStatus::Failed:
+    case EntryStatus::Refused:
+    case EntryStatus::Incomplete: ++counts.failed; break;
+    case EntryStatus::Skipped: ++counts.skipped; break;
+    case EntryStatus::Stopped: break;
+    }
 }
 
 } // namespace
@@ -173,10 +195,8 @@ void FinishEntry() {
         if (stopped) entry.status = EntryStatus::Stopped;
     }
     if (entry.begun) g_line.finishedBytes += entry.bytes;
-    if (entry.status == EntryStatus::Ok) {
-        ++g_session.entriesWhole;
-        g_session.bytesWhole += entry.bytes;
-    }
+    bool directory = g_session.directories.count(entry.storedName) > 0;
+    Count(entry.status, directory, entry.bytes);
     if (g_session.interactive && entry.begun) Draw(true); // the entry's full share, also when the last draw was throttled
     std::string shown = DisplayName(entry.name);
     std::string line;
@@ -195,13 +215,26 @@ void FinishEntry() {
         line = "incomplete " + shown + "  (" + std::to_string(entry.bytes) + " bytes; " + entry.problem + ")";
         break;
     }
-    ShowRow(&entry.name, entry.bytes, StatusWord(entry.status), entry.status == EntryStatus::Ok ? "" : entry.problem,
-            line);
+    ShowRow(&entry.name, directory, entry.bytes, StatusWord(entry.status),
+            entry.status == EntryStatus::Ok ? "" : entry.problem, line);
+}
+
+void FinishDirectory(const std::string& ansiName, bool made) {
+    EntryStatus status = made ? EntryStatus::Ok : EntryStatus::Failed;
+    Count(status, true, 0);
+    ShowRow(&ansiName, true, 0, StatusWord(status), made ? "" : "not created",
+            made ? std::string(Verb(0)) + " " + DisplayName(ansiName) : "FAILED    " + DisplayName(ansiName));
+}
+
+void ReportEntriesLeft() {
+    if (!g_session.writeFailed || g_line.plannedEntries <= g_session.entriesBegun) return;
+    uint64_t left = g_line.plannedEntries - g_session.entriesBegun;
+    ReportNote(std::to_string(left) + (left == 1 ? " entry was" : " entries were") + " not tried after the failed write");
 }
 
 void ShowDamagedHeader(const std::string& problem) {
     FinishEntry();
-    ShowRow(nullptr, 0, "damaged", problem, "DAMAGED   " + problem);
+    ShowRow(nullptr, false, 0, "damaged", problem, "DAMAGED   " + problem);
 }
 
 void ClearProgressLine() {

@@ -26,6 +26,11 @@ void AdvanceEntry(uint32_t done, uint32_t total);
 bool PutOnEntry(EntryStatus status, const std::string& problem);
 // Closes the current entry, if any: its line, or its share of the bar.
 void FinishEntry();
+// A directory entry extract announced, once the Extract call is over: made
+// (it exists now as a directory) or not.
+void FinishDirectory(const std::string& ansiName, bool made);
+// After a failed write stopped the run: how many planned entries were not tried.
+void ReportEntriesLeft();
 // A block header that failed its check, in the place of the entries it hid.
 void ShowDamagedHeader(const std::string& problem);
 // Removes the progress line before other text is written; redrawn on the next update.

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "device_names.h"
 #include "progress.h"
 #include "session.h"
 #include "system.h"
@@ -17,6 +18,14 @@ void Emit(MessageLevel level, int32_t code, const std::string& text) {
     if (level == MessageLevel::Note) std::fprintf(stderr, "acehost: %s\n", text.c_str());
     else std::fprintf(stderr, "acehost: %s: %s\n", level == MessageLevel::Error ? "error" : "warning", text.c_str());
     std::fflush(stderr);
+}
+
+// Why a file the plug-in could not open fails, asked of the system again
+// (the plug-in reports only that it failed).
+std::string OpenFailureReason(const char* ansi) {
+    if (!ansi) return {};
+    std::string reason = OpenProblem(ansi);
+    return reason.empty() ? std::string() : ": " + reason;
 }
 
 } // namespace
@@ -51,17 +60,23 @@ std::string DescribeReport(int32_t code, const char* text) {
     std::string name = text ? DisplayName(text) : std::string();
     switch (code) {
     case 0: return "CRC mismatch in " + name + ": its data is damaged";
-    case 1: return "cannot open " + name;
+    case 1: return "cannot open " + name + OpenFailureReason(text);
     case 4:
         if (!text) return "damaged archive: a block header is damaged or cut short";
-        return name + ": no ACE archive header found";
+        return name + " is not an ACE archive";
     case 5: return "an entry needs a larger dictionary than the memory available";
     case 6: return "cannot read the archive's data (a read error or a truncated volume)";
-    case 7: return "cannot write the output file (is the disk full?)";
+    case 7: {
+        std::string reason = WriteFailureReason();
+        std::string file = g_session.entryOpen ? DisplayName(g_session.entry.name) : std::string("the output file");
+        return "cannot write " + file + ": " + (reason.empty() ? "a write error (is the disk full?)" : reason);
+    }
     case 8: return name + ": unknown compression method";
     case 9: return name + ": the entry is encrypted, and encrypted entries are not supported";
     case 10:
         if (text && LeavesTarget(text)) return "refused to create " + name + ": it points outside the target directory";
+        if (text && !DeviceNamePart(text).empty())
+            return "refused to create " + name + ": '" + DeviceNamePart(text) + "' is a name Windows reserves for a device";
         return "cannot create " + name;
     default: return "the plug-in reported code " + std::to_string(code) + (text ? " (" + name + ")" : "");
     }

@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include "device_names.h"
 #include "pattern.h"
 #include "progress.h"
 #include "report.h"
@@ -21,6 +22,12 @@
 #include <vector>
 
 namespace acehost {
+
+bool IsDirectoryAnsi(const std::string& ansi) {
+    DWORD attributes = GetFileAttributesA(ansi.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 namespace {
 
 #if defined(_WIN32)
@@ -39,10 +46,6 @@ bool IsFile(const std::string& ansi) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool IsDirectory(const std::string& ansi) {
-    DWORD attributes = GetFileAttributesA(ansi.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::string BaseName(const std::string& path) {
     size_t last = path.find_last_of("\\/");
@@ -84,10 +87,16 @@ int32_t ACE_CALL SelectEntry(ExtractRequest* request, const char* name) {
 int32_t ACE_CALL AnnounceOutput(const char* outputName) {
     std::string name = outputName;
     NameEntry(name);
+    auto directory = g_session.directories.find(name);
+    if (directory != g_session.directories.end() && !g_session.options.flat) directory->second.announced = true;
     for (size_t i = 1; i < name.size(); ++i) {
         if (name[i] != '\\' && name[i] != '/') continue;
         std::string parent = name.substr(0, i);
-        if (!IsDirectory(parent)) CreateDirectoryA(parent.c_str(), nullptr);
+        if (IsDirectoryAnsi(parent)) continue;
+        // Windows would open the device rather than make a directory "con":
+        // none is made, and the plug-in's create fails with that reason.
+        if (!DeviceNamePart(parent).empty()) return 0;
+        CreateDirectoryA(parent.c_str(), nullptr);
     }
     return 0;
 }
@@ -124,7 +133,6 @@ int32_t Keep(const std::string& text) {
 // Kept as the user asked: the entry's row says so, no warning.
 int32_t KeepOnRequest() {
     PutOnEntry(EntryStatus::Skipped, "exists");
-    ++g_session.entriesSkipped;
     return ACE_CONFIRM_NO;
 }
 
@@ -158,7 +166,9 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t d
     }
 }
 
-int32_t ACE_CALL PollAbort() { return Interrupted() || g_session.quit ? 1 : 0; }
+// After a failed write (a full disk, most likely) the entries after it
+// would fail one by one: the run stops, and the entries left are counted.
+int32_t ACE_CALL PollAbort() { return Interrupted() || g_session.quit || g_session.writeFailed ? 1 : 0; }
 
 int32_t ACE_CALL CancelNotice() { return 0; }
 
@@ -227,6 +237,7 @@ int32_t ACE_CALL ReportError(int32_t code, const char* text) {
         message = DisplayName(g_session.entry.storedName) + " is incomplete: " + g_session.entry.problem;
     if (about) PutOnEntry(status, status == EntryStatus::Refused ? "it points outside the target directory" : message);
     ReportFailure(message, code);
+    if (code == ACE_WRITE_FAILED) g_session.writeFailed = true;
     return 0;
 }
 
@@ -318,7 +329,7 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
             std::printf("That name cannot be given to the plug-in (characters outside code page 1252).\n");
             continue;
         }
-        if (IsDirectory(ansi)) ansi += kSeparator + BaseName(wanted);
+        if (IsDirectoryAnsi(ansi)) ansi += kSeparator + BaseName(wanted);
         if (!FindVolume(ansi)) {
             std::printf("%s not found.\n", DisplayName(ansi).c_str());
             continue;
@@ -354,6 +365,7 @@ bool LocateNextVolume(const std::string& wanted, std::string& found, std::string
 void EnterVolume(const std::string& ansi) {
     g_session.currentVolume = ansi;
     g_session.volumeNumber = ExpectedVolume();
+    g_session.volumesRead.push_back(ansi);
 }
 
 // The plug-in's register is the un-inverted reflected CRC-32; libdeflate's

@@ -5,6 +5,7 @@
 #include "options.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ struct Message {
     std::string text;  // UTF-8
 };
 
+// What a run counted, meaning the same in every command: list counts the
+// entries it shows; test and extract those that came through whole, apart
+// from those that failed (refused and incomplete ones too) or were skipped.
+struct Counts {
+    uint64_t files = 0;
+    uint64_t directories = 0;
+    uint64_t size = 0;   // bytes of the counted files
+    uint64_t packed = 0; // list: their packed bytes
+    uint64_t failed = 0;
+    uint64_t skipped = 0; // existing files kept, on request (-k, --overwrite none, an answer) or not
+};
+
+// A selected directory entry of the archive, from the listing before test
+// or extract: so that it is counted as one, and its time set at the end.
+struct DirectoryEntry {
+    uint64_t time = 0;      // FILETIME, UTC; 0: none
+    bool announced = false; // extract announced it
+};
+
 struct HostSession {
     // Fixed before the first plug-in call.
     Options options;
@@ -61,21 +81,22 @@ struct HostSession {
     // Changed by the services during a call.
     Overwrite overwrite = Overwrite::Ask; // [A]ll and [N]one at a prompt change it for the run
     bool quit = false;                    // [q]uit at a prompt: PollAbort says stop from now on
+    bool writeFailed = false;             // an output file could not be written: PollAbort says stop
     std::string currentVolume;            // the volume being read: the archive, then each next one
     int volumeNumber = 0;                 // its number, from its archive header
     std::string missingVolume;            // ANSI: the next volume that was not found or declined; the set ends there
     std::string volumeBeforeMissing;      // the last volume read before it
     int errors = 0;
     int warnings = 0;
-    uint64_t entriesSkipped = 0; // existing files kept on request (-k, --overwrite none, an answer): no warning
     // The entry being read, and counts of those done: nothing grows with
     // the number of entries (with --json each entry is written when done).
     EntryOutcome entry;
     bool entryOpen = false;     // entry is the plug-in's current one
     uint64_t entriesBegun = 0;  // BeginEntry with mode 0 or 1
     std::string lastStoredName; // of the file header read last: a damaged header is told as the one after it
-    uint64_t entriesWhole = 0;  // of those, neither failed nor stopped
-    uint64_t bytesWhole = 0;    // their bytes
+    Counts counts;
+    std::map<std::string, DirectoryEntry> directories; // test and extract: by stored (ANSI) name
+    std::vector<std::string> volumesRead;              // ANSI: the archive, then each further volume taken
     uint64_t jsonEntries = 0;   // entries written to --json's list so far
     std::vector<Message> messages;
     std::vector<bool> patternUsed; // per pattern: it selected an entry

@@ -28,13 +28,26 @@ std::string ExecutableDirectory();
 // The absolute form of a path given on the command line (same text form),
 // taken from base (an absolute directory) or, without one, from the current directory.
 std::string AbsolutePath(const std::string& path, const std::string& base = {});
-// Makes path and its parents (command-line text form); false on failure.
-bool MakeDirectories(const std::string& path);
+// Makes path and its parents (command-line text form); false with the
+// system's reason on failure ("Not a directory" when a file is in the way).
+bool MakeDirectories(const std::string& path, std::string& reason);
 bool ChangeDirectory(const std::string& path);
 // Reads up to limit bytes from the start of a file; false if it cannot be opened.
 bool ReadFileHead(const std::string& path, size_t limit, std::string& head, std::string& error);
 // Both ANSI names (as the plug-in uses them) name the same existing file.
 bool SameFile(const std::string& ansiA, const std::string& ansiB);
+
+// Sets a directory's last-write time (ANSI name, FILETIME in UTC).
+void SetDirectoryTime(const std::string& ansi, uint64_t fileTime);
+// Whether a file can be created in the current directory; the system's
+// reason when not ("Permission denied").
+bool CanCreateHere(std::string& reason);
+// The likely reason of a failed write in the current directory: the
+// system's text for a full disk when (almost) no space is left, else empty.
+std::string WriteFailureReason();
+// Why a file (ANSI name) cannot be opened for reading, in the system's
+// words; empty when it can be opened now.
+std::string OpenProblem(const std::string& ansi);
 
 // A FILETIME in UTC as local "YYYY-MM-DD HH:MM:SS"; empty when it is not a valid time.
 std::string LocalTimeText(uint64_t fileTime);

@@ -58,7 +58,7 @@ TEST_F(HostExtract, ExtractsIntoTheDirectoryWithParentsMade) {
     EXPECT_EQ(Read("readme.txt"), "read me\n");
     EXPECT_EQ(Read("deep/er/still.txt"), AsText(Varied(5000, 2)));
     EXPECT_NE(run.out.find("extracted " + Shown("docs\\guide.txt") + "  (20000 bytes)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Extracted 3 entries, 25008 bytes."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Extracted 3 files, 1 directory, 25008 bytes."), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
 }
 
@@ -248,17 +248,6 @@ TEST_F(HostVolumes, AMissingVolumeIsDeclinedWithoutATerminal) {
     EXPECT_NE(run.err.find("spans.bin is incomplete: its data goes on in"), std::string::npos) << Said(run);
 }
 
-TEST_F(HostExtract, JsonReportsEntriesAndMessages) {
-    Archive archive = Sample();
-    archive.entries[2].crc32 = 1;
-    HostRun run = RunHost({"test", "--json", Write(archive)});
-    EXPECT_EQ(run.status, 2) << Said(run);
-    for (const char* part : {"\"command\":\"test\"", "\"name\":\"docs\\\\guide.txt\",\"bytes\":20000,\"status\":\"ok\"",
-                             "\"name\":\"readme.txt\",\"bytes\":8,\"status\":\"failed\"",
-                             "\"level\":\"error\",\"code\":0", "\"errors\":1", "\"status\":2}"})
-        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
-}
-
 TEST_F(HostExtract, SolidArchivesExtractWhole) {
     Archive archive;
     archive.header.flags = acewrite::kArchiveSolid;
@@ -269,7 +258,7 @@ TEST_F(HostExtract, SolidArchivesExtractWhole) {
     ASSERT_EQ(run.status, 0) << Said(run);
     EXPECT_EQ(Read("part4.txt"), AsText(Varied(30000, 7)));
     EXPECT_FALSE(Exists("part3.txt"));
-    EXPECT_NE(run.out.find("Extracted 1 entry, 30000 bytes."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Extracted 1 file, 30000 bytes."), std::string::npos) << run.out;
 }
 
 } // namespace
@@ -326,7 +315,7 @@ TEST_F(HostExtract, ReportsBecomeSentences) {
     EXPECT_NE(run.err.find("damaged archive: the block header after one.txt is damaged or cut short"), std::string::npos) << Said(run);
     run = RunHost({"test", WriteFile(dir, "text.ace", Text("not an archive at all, but long enough to be searched"))});
     EXPECT_EQ(run.status, 2) << Said(run);
-    EXPECT_NE(run.err.find("text.ace: no ACE archive header found"), std::string::npos) << Said(run);
+    EXPECT_NE(run.err.find("text.ace is not an ACE archive"), std::string::npos) << Said(run);
 }
 
 } // namespace

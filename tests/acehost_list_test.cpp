@@ -161,19 +161,6 @@ TEST_F(HostList, PatternsNarrowTheTable) {
     }
 }
 
-TEST_F(HostList, JsonForScripts) {
-    Archive archive;
-    archive.header.flags = acewrite::kArchiveSolid;
-    archive.entries.push_back(acewrite::StoredFile("dir\\q\"uote.txt", Text("12345")));
-    HostRun run = RunHost({"list", "--json", Write(archive)});
-    ASSERT_EQ(run.status, 0) << Said(run);
-    EXPECT_EQ(run.out.front(), '{');
-    for (const char* part : {"\"solid\":true", "\"multiVolume\":false", "\"hostSystem\":\"Win32\"",
-                             "\"versionNeeded\":\"2.0\"", "\"name\":\"dir\\\\q\\\"uote.txt\"", "\"size\":5",
-                             "\"time\":\"2020-06-15 12:30:00\"", "\"files\":1", "\"comment\":null"})
-        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
-}
-
 TEST_F(HostList, FailuresEndWithStatusTwoAndSayWhy) {
     Archive damaged;
     damaged.entries.push_back(acewrite::StoredFile("first.txt", Text("1")));
@@ -187,7 +174,7 @@ TEST_F(HostList, FailuresEndWithStatusTwoAndSayWhy) {
         const char* said; // on stderr
     };
     const Case cases[] = {
-        {{"list", dir.File("missing.ace")}, 2, "cannot read"},
+        {{"list", dir.File("missing.ace")}, 2, "cannot open"},
         {{"list", notAce}, 2, "is not an ACE archive"},
         {{"list", damagedPath}, 2, "damaged archive"},
         {{"list"}, 2, "no archive given"},

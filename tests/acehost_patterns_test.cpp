@@ -2,6 +2,7 @@
 // extract select, in text and in --json.
 #include <gtest/gtest.h>
 
+#include "acehost_json.h"
 #include "acehost_run.h"
 #include "support/archive_files.h"
 
@@ -34,11 +35,6 @@ Archive Tree() {
 const char* const kNames[] = {"tree",  "tree\\docs", "tree\\docs\\a.txt", "tree\\docs\\b.txt", "tree\\docs\\deep",
                               "tree\\docs\\deep\\c.txt", "tree\\top.txt", "other\\a.txt\\inside.bin"};
 
-std::string JsonName(std::string name) {
-    std::string out;
-    for (char c : name) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return "\"name\":\"" + out + "\"";
-}
 
 // A directory named by a pattern selects everything below it, whether the
 // pattern matched its whole name, a leading part, or one part of it alone.
@@ -66,6 +62,7 @@ TEST(HostPatterns, ADirectorySelectsWhatIsBelowItHoweverItMatched) {
             SCOPED_TRACE(command);
             HostRun text = RunHost({command, path, c.pattern});
             HostRun json = RunHost({command, path, c.pattern, "--json"});
+            const std::set<std::string> listed = JsonEntryNames(json);
             EXPECT_EQ(text.status, c.selected.empty() ? 1 : 0) << Said(text);
             EXPECT_EQ(json.status, text.status) << Said(json);
             for (int i = 0; i < 8; ++i) {
@@ -73,8 +70,7 @@ TEST(HostPatterns, ADirectorySelectsWhatIsBelowItHoweverItMatched) {
                 std::string shown = Shown(kNames[i]);
                 std::string line = std::string(command) == "test" ? "tested    " + shown + "  (" : "  " + shown + "\n";
                 EXPECT_EQ(text.out.find(line) != std::string::npos, wanted) << kNames[i] << "\n" << text.out;
-                EXPECT_EQ(json.out.find(JsonName(kNames[i]) + ",") != std::string::npos, wanted)
-                    << kNames[i] << "\n" << json.out;
+                EXPECT_EQ(listed.count(Slashed(kNames[i])), wanted ? 1u : 0u) << kNames[i] << "\n" << json.out;
             }
         }
     }

@@ -3,6 +3,7 @@
 // was read, in text and in --json.
 #include <gtest/gtest.h>
 
+#include "acehost_json.h"
 #include "acehost_run.h"
 #include "support/archive_files.h"
 
@@ -17,12 +18,6 @@ using acewrite::Bytes;
 namespace {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-std::string JsonText(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out;
-}
 
 struct Row {
     std::string name; // stored (JSON) form; empty: a damaged header
@@ -123,20 +118,23 @@ TEST(HostReports, EachReportIsShownOnTheEntryItNames) {
         EXPECT_EQ(text.status, allOk ? 0 : 2) << Said(text);
         EXPECT_EQ(json.status, text.status) << Said(json);
 
+        const nlohmann::json doc = HostJson(json);
+        ASSERT_TRUE(doc.is_object());
+        const nlohmann::json& entries = doc["entries"];
         size_t lineAt = 0, rowAt = 0;
         for (const Row& row : c.rows) {
             SCOPED_TRACE(row.line);
             size_t at = text.out.find(row.line, lineAt);
             EXPECT_NE(at, std::string::npos) << "in order\n" << text.out;
             if (at != std::string::npos) lineAt = at;
-            std::string element = row.name.empty() ? "{\"name\":null," : "{\"name\":\"" + JsonText(row.name) + "\",";
-            at = json.out.find(element, rowAt);
-            ASSERT_NE(at, std::string::npos) << json.out;
-            rowAt = at;
-            std::string one = json.out.substr(at, json.out.find('}', at) - at);
-            EXPECT_NE(one.find("\"status\":\"" + row.status + "\""), std::string::npos) << one;
-            if (!row.problem.empty()) EXPECT_NE(one.find(JsonText(row.problem)), std::string::npos) << one;
-            else EXPECT_EQ(one.find("\"problem\""), std::string::npos) << one;
+            const nlohmann::json name = row.name.empty() ? nlohmann::json(nullptr) : nlohmann::json(Slashed(row.name));
+            while (rowAt < entries.size() && entries[rowAt]["name"] != name) ++rowAt;
+            ASSERT_LT(rowAt, entries.size()) << "in order\n" << json.out;
+            const nlohmann::json& one = entries[rowAt];
+            EXPECT_EQ(one["status"], row.status) << one;
+            if (!row.problem.empty())
+                EXPECT_NE(one["problem"].get<std::string>().find(row.problem), std::string::npos) << one;
+            else EXPECT_TRUE(one["problem"].is_null()) << one;
         }
         for (const std::string& wrong : c.notSaid) EXPECT_EQ(text.out.find(wrong), std::string::npos) << text.out;
     }

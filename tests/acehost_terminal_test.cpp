@@ -205,7 +205,7 @@ TEST_F(HostTerminal, ProgressBarShowsBytesAndEntries) {
         << terminal.output;
     EXPECT_NE(terminal.output.find("\r\x1b[K"), std::string::npos) << "the line is redrawn in place";
     EXPECT_EQ(terminal.output.find("extracted file"), std::string::npos) << "no per-entry lines on a terminal";
-    EXPECT_NE(terminal.output.find("Extracted 4 entries, 1200000 bytes."), std::string::npos) << terminal.output;
+    EXPECT_NE(terminal.output.find("Extracted 4 files, 1200000 bytes."), std::string::npos) << terminal.output;
 }
 
 // Ctrl-C while a large entry is written: the plug-in stops at its next

@@ -3,6 +3,7 @@
 // refused, and a missing volume told as what it cuts off. Text and --json.
 #include <gtest/gtest.h>
 
+#include "acehost_json.h"
 #include "acehost_run.h"
 #include "support/archive_files.h"
 
@@ -27,11 +28,12 @@ Bytes Varied(size_t size, uint32_t seed) {
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A path inside a JSON string.
-std::string JsonEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out;
+// The entry of that name in a --json document (null when there is none).
+nlohmann::json JsonEntry(const nlohmann::json& doc, const std::string& name) {
+    if (doc.is_object())
+        for (const nlohmann::json& entry : doc["entries"])
+            if (entry["name"] == name) return entry;
+    return nullptr;
 }
 
 class HostVolumeSet : public ::testing::Test {
@@ -95,9 +97,9 @@ TEST_F(HostVolumeSet, AnotherVolumeInTheNextOnesPlaceIsNotTaken) {
         EXPECT_NE(fs::exists(out + "/across.bin") ? fs::file_size(out + "/across.bin") : 0, 5000u)
             << "no file of the wrong bytes at full size";
         if (json) {
-            EXPECT_NE(run.out.find("{\"name\":\"across.bin\",\"bytes\":3000,\"status\":\"incomplete\""),
-                      std::string::npos)
-                << run.out;
+            nlohmann::json across = JsonEntry(HostJson(run), "across.bin");
+            EXPECT_EQ(across["size"], 3000) << run.out;
+            EXPECT_EQ(across["status"], "incomplete") << run.out;
         } else {
             EXPECT_NE(run.out.find("incomplete across.bin  (3000 bytes; its data goes on in " + Shown(volumes[1])),
                       std::string::npos)
@@ -121,16 +123,17 @@ TEST_F(HostVolumeSet, AMissingVolumeCutsTheSetShort) {
             << Said(run);
         EXPECT_EQ(run.err.find("CRC mismatch"), std::string::npos) << Said(run);
         if (json) {
-            EXPECT_NE(run.out.find("{\"name\":\"across.bin\",\"bytes\":5000,\"status\":\"ok\"}"), std::string::npos)
-                << run.out;
-            EXPECT_NE(run.out.find("{\"name\":\"later.bin\",\"bytes\":2000,\"status\":\"incomplete\""), std::string::npos)
-                << run.out;
-            EXPECT_NE(run.out.find("\"missingVolume\":\"" + JsonEscaped(volumes[2]) + "\""), std::string::npos) << run.out;
+            const nlohmann::json doc = HostJson(run);
+            EXPECT_EQ(JsonEntry(doc, "across.bin")["size"], 5000) << run.out;
+            EXPECT_EQ(JsonEntry(doc, "across.bin")["status"], "ok") << run.out;
+            EXPECT_EQ(JsonEntry(doc, "later.bin")["size"], 2000) << run.out;
+            EXPECT_EQ(JsonEntry(doc, "later.bin")["status"], "incomplete") << run.out;
+            EXPECT_EQ(doc["missingVolume"], volumes[2]) << run.out;
         } else {
             EXPECT_NE(run.out.find("incomplete later.bin  (2000 bytes; its data goes on in " + Shown(volumes[2])),
                       std::string::npos)
                 << run.out;
-            EXPECT_NE(run.out.find("Tested 2 entries, 6000 bytes; 1 error, 1 warning.\nThe set goes on beyond " +
+            EXPECT_NE(run.out.find("Tested 2 files, 6000 bytes; 1 failed, 1 error, 1 warning.\nThe set goes on beyond " +
                                    Shown(volumes[1]) + ": " + Shown(volumes[2]) + " was not read, nor anything after it."),
                       std::string::npos)
                 << run.out;

@@ -3,11 +3,15 @@
 // layer spells them.
 #include "system.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/posix/names.h"
@@ -36,11 +40,15 @@ std::string AbsolutePath(const std::string& path, const std::string& base) {
     return std::string(cwd) + "/" + path;
 }
 
-bool MakeDirectories(const std::string& path) {
+bool MakeDirectories(const std::string& path, std::string& reason) {
+    int failure = 0;
     for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0777);
+        if ((i == path.size() || path[i] == '/') && mkdir(path.substr(0, i).c_str(), 0777) != 0 && errno != EEXIST)
+            failure = errno;
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    reason = std::strerror(stat(path.c_str(), &info) == 0 ? ENOTDIR : failure != 0 ? failure : errno);
+    return false;
 }
 
 bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
@@ -51,6 +59,48 @@ bool SameFile(const std::string& ansiA, const std::string& ansiB) {
     if (!NativeName(ansiA.c_str(), nameA) || !NativeName(ansiB.c_str(), nameB)) return false;
     if (stat(nameA, &a) != 0 || stat(nameB, &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void SetDirectoryTime(const std::string& ansi, uint64_t fileTime) {
+    char name[kNativeNameSize];
+    if (fileTime < kUnixEpochAsFileTime || !NativeName(ansi.c_str(), name)) return;
+    uint64_t since = fileTime - kUnixEpochAsFileTime;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // access time: as it is
+    times[1].tv_sec = static_cast<time_t>(since / 10000000u);
+    times[1].tv_nsec = static_cast<long>(since % 10000000u) * 100;
+    utimensat(AT_FDCWD, name, times, 0);
+}
+
+bool CanCreateHere(std::string& reason) {
+    std::string probe = ".acehost-probe-" + std::to_string(getpid());
+    int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (file < 0 && errno != EEXIST) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (file >= 0) {
+        close(file);
+        unlink(probe.c_str());
+    }
+    return true;
+}
+
+std::string WriteFailureReason() {
+    constexpr uint64_t kNearlyFull = 1u << 20;
+    struct statvfs info;
+    if (statvfs(".", &info) == 0 && uint64_t{info.f_bavail} * info.f_frsize < kNearlyFull) return std::strerror(ENOSPC);
+    return {};
+}
+
+std::string OpenProblem(const std::string& ansi) {
+    char name[kNativeNameSize];
+    if (!NativeName(ansi.c_str(), name)) return std::strerror(ENAMETOOLONG);
+    int file = open(name, O_RDONLY);
+    if (file < 0) return std::strerror(errno);
+    close(file);
+    return {};
 }
 
 std::string LocalTimeText(uint64_t fileTime) {

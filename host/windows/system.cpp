@@ -9,6 +9,19 @@
 
 namespace acehost {
 
+namespace {
+
+std::string MessageText(DWORD code) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) --length;
+    if (length == 0) return "error " + std::to_string(code);
+    return std::string(text, length);
+}
+
+} // namespace
+
 std::string ExecutableDirectory() {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -26,15 +39,18 @@ std::string AbsolutePath(const std::string& path, const std::string& base) {
     return std::string(full, length);
 }
 
-bool MakeDirectories(const std::string& path) {
+bool MakeDirectories(const std::string& path, std::string& reason) {
+    DWORD failure = 0;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
         std::string part = path.substr(0, i);
         if (part.empty() || part.back() == ':') continue;
-        CreateDirectoryA(part.c_str(), nullptr);
+        if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) failure = GetLastError();
     }
     DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    reason = MessageText(attributes != INVALID_FILE_ATTRIBUTES ? ERROR_DIRECTORY : failure != 0 ? failure : GetLastError());
+    return false;
 }
 
 bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
@@ -54,6 +70,46 @@ bool SameFile(const std::string& ansiA, const std::string& ansiB) {
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+void SetDirectoryTime(const std::string& ansi, uint64_t fileTime) {
+    HANDLE directory = CreateFileA(ansi.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) return;
+    FILETIME time{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+    SetFileTime(directory, nullptr, nullptr, &time);
+    CloseHandle(directory);
+}
+
+
+bool CanCreateHere(std::string& reason) {
+    std::string probe = ".acehost-probe-" + std::to_string(GetCurrentProcessId());
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_EXISTS) return true;
+        reason = MessageText(code);
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
+std::string WriteFailureReason() {
+    constexpr ULONGLONG kNearlyFull = 1u << 20;
+    ULARGE_INTEGER available;
+    if (GetDiskFreeSpaceExA(nullptr, &available, nullptr, nullptr) && available.QuadPart < kNearlyFull)
+        return MessageText(ERROR_DISK_FULL);
+    return {};
+}
+
+std::string OpenProblem(const std::string& ansi) {
+    HANDLE file = CreateFileA(ansi.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return MessageText(GetLastError());
+    CloseHandle(file);
+    return {};
+}
+
 std::string LocalTimeText(uint64_t fileTime) {
     FILETIME utc{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
     FILETIME local;
@@ -67,7 +123,7 @@ std::string LocalTimeText(uint64_t fileTime) {
 
 void* LoadLibraryFile(const std::string& path, std::string& error) {
     HMODULE module = LoadLibraryA(path.c_str());
-    if (!module) error = "error " + std::to_string(GetLastError());
+    if (!module) error = MessageText(GetLastError());
     return reinterpret_cast<void*>(module);
 }
 
