@@ -152,7 +152,9 @@ TEST_F(HostVolumeSet, ListShowsTheWholeSet) {
         bool oneVolume;
         bool removeThird;
         std::vector<std::string> lines; // in the text table, in order
-        std::vector<std::string> json;  // in --json
+        size_t volumesRead;             // --json: archive.volumes
+        int files;                      // --json: totals.files
+        bool missing;                   // --json: missingVolume is named
         std::string warning;
     };
     const std::string row = "  2020-06-15 12:30:00  ";
@@ -163,15 +165,14 @@ TEST_F(HostVolumeSet, ListShowsTheWholeSet) {
          false,
          {"1000        1000" + row + "first.bin\n", "5000        5000" + row + "across.bin\n",
           "9000        9000" + row + "later.bin\n", "15000       15000                       3 files, packed to 100.0%, in 4 volumes\n"},
-         {"{\"name\":\"across.bin\",\"size\":5000,\"packed\":5000,", "\"continuedFromPrevious\":false,\"continuesInNext\":false}",
-          "\"volumes\":4,\"missingVolume\":null,\"files\":3,\"directories\":0,\"size\":15000,\"packed\":15000,"},
+         4, 3, false,
          ""},
         {"the first volume alone",
          0,
          true,
          false,
          {"5000        3000" + row + "across.bin [continues in the next volume]\n", "2 files, packed to 66.7%\n"},
-         {"\"volumes\":1,", "\"files\":2,"},
+         1, 2, false,
          ""},
         {"a middle volume alone",
          1,
@@ -179,7 +180,7 @@ TEST_F(HostVolumeSet, ListShowsTheWholeSet) {
          false,
          {"5000        2000" + row + "across.bin [continued from the previous volume]\n",
           "9000        2000" + row + "later.bin [continues in the next volume]\n"},
-         {"\"volumes\":1,"},
+         1, 2, false,
          ""},
         {"a volume missing",
          0,
@@ -187,7 +188,7 @@ TEST_F(HostVolumeSet, ListShowsTheWholeSet) {
          true,
          {"5000        5000" + row + "across.bin\n", "9000        2000" + row + "later.bin [continues in the next volume]\n",
           "in 2 volumes\nThe set goes on beyond "},
-         {"\"volumes\":2,\"missingVolume\":\"", "\"files\":3,"},
+         2, 3, true,
          "next volume " + Shown(dir.File("set.C01")) + " not found; the listing ends at " + Shown(dir.File("set.C00"))},
     };
     for (const Case& c : cases) {
@@ -200,8 +201,20 @@ TEST_F(HostVolumeSet, ListShowsTheWholeSet) {
             if (json) args.push_back("--json");
             HostRun run = RunHost(args);
             EXPECT_EQ(run.status, c.warning.empty() ? 0 : 1) << Said(run);
+            if (json) {
+                const nlohmann::json doc = HostJson(run);
+                ASSERT_TRUE(doc.is_object());
+                EXPECT_EQ(doc["archive"]["volumes"].size(), c.volumesRead) << run.out;
+                EXPECT_EQ(doc["totals"]["files"], c.files) << run.out;
+                EXPECT_EQ(doc["missingVolume"].is_string(), c.missing) << run.out;
+                if (c.start == 0 && !c.oneVolume && !c.removeThird) {
+                    const nlohmann::json across = JsonEntry(doc, "across.bin");
+                    EXPECT_EQ(across["packed"], 5000) << "one row for the entry's parts\n" << run.out;
+                    EXPECT_EQ(across["continuesInNext"], false) << run.out;
+                }
+            }
             size_t at = 0;
-            for (const std::string& part : json ? c.json : c.lines) {
+            for (const std::string& part : json ? std::vector<std::string>{} : c.lines) {
                 size_t found = run.out.find(part, at);
                 EXPECT_NE(found, std::string::npos) << part << "\n" << run.out;
                 if (found != std::string::npos) at = found;
