@@ -70,9 +70,8 @@ nlohmann::json EntryJson(const Row& e) {
             {"continuesInNext", e.continuesInNext}};
 }
 
-void PrintTable(const std::vector<Row>& rows, const ArchiveDescription& description, const ArchiveComment& comment,
-                const Totals& set) {
-    const Counts& totals = set.counts;
+// The head of the listing: name, flags, host, stub and comment.
+void PrintDescription(const ArchiveDescription& description, const ArchiveComment& comment) {
     const ArchiveInfo& info = description.info;
     const std::string& hostName = description.hostName;
     const std::string& version = description.version;
@@ -104,14 +103,23 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveDescription& descript
             start = end + 1;
         }
     }
+    std::printf("\n");
+}
+
+void PrintTable(const std::vector<Row>& rows, const ArchiveDescription& description, const ArchiveComment& comment,
+                const Totals& set) {
+    const Counts& totals = set.counts;
+    if (!g_session.options.quiet) PrintDescription(description, comment);
     const char* rule = "-----  ----------  ----------  -------------------  ----\n";
-    std::printf("\nAttr         Size      Packed  Modified             Name\n%s", rule);
+    std::printf("Attr         Size      Packed  Modified             Name\n%s", rule);
     for (const Row& e : rows) {
         std::string time = LocalTimeText(e.time);
         std::string marks;
         if (e.encrypted) marks += " [encrypted]";
         if (e.continuedFromPrevious) marks += " [continued from the previous volume]";
         if (e.continuesInNext) marks += " [continues in the next volume]";
+        // -v: the system that wrote the entry and the version it needs.
+        if (g_session.options.verbose) marks += " [" + (e.hostName.empty() ? "?" : e.hostName) + ", " + Version(e.versionNeeded) + "]";
         std::printf("%s  %10u  %10llu  %-19s  %s%s\n", Attributes(e.attributes).c_str(), e.size,
                     static_cast<unsigned long long>(e.packed),
                     time.empty() ? "-" : time.c_str(), DisplayName(e.name).c_str(), marks.c_str());

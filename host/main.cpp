@@ -9,6 +9,7 @@
 #include "plugin_module.h"
 #include "report.h"
 #include "services.h"
+#include "stdout_output.h"
 #include "session.h"
 #include "system.h"
 #include "text.h"
@@ -150,6 +151,12 @@ int Run(const Options& options) {
 
     if (!ArchiveReadable()) return ExitStatus();
     g_session.volumesRead.push_back(g_session.archiveAnsi);
+    if (options.command == Command::Extract && options.toStdout) {
+        if (!EnterScratchDirectory()) return ExitStatus();
+        RunExtract(plugin, false);
+        LeaveScratchDirectory();
+        return ExitStatus();
+    }
     if (options.command == Command::Extract && !EnterOutputDirectory(options.directory)) return ExitStatus();
     switch (options.command) {
     case Command::List: return RunList(plugin);
@@ -168,7 +175,8 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
     g_session.options = options;
     g_session.overwrite = options.overwrite;
-    g_session.interactive = IsInteractive() && !options.json;
+    // With --stdout the terminal, if any, gets the data: no bar, no prompt.
+    g_session.interactive = IsInteractive() && !options.json && !options.toStdout;
     if (options.json) JsonBegin();
     Run(options);
     if (options.json) JsonEnd();

@@ -55,6 +55,7 @@ void AddCommon(CLI::App& command, Options& options, bool json) {
     command.add_option("--plugin", options.plugin, "the plug-in to load (default: beside acehost, else the installed one)")
         ->type_name("PATH");
     if (json) command.add_flag("--json", options.json, "machine-readable output (docs/json.md), no prompts");
+    command.add_flag("-q,--quiet", options.quiet, "errors and warnings only");
 }
 
 void AddVolumes(CLI::App& command, Options& options) {
@@ -81,16 +82,21 @@ void Define(Parser& parser, Options& options) {
     AddCommon(*list, options, true);
     AddVolumes(*list, options);
     list->add_flag("--one-volume", options.oneVolume, "list this volume alone, not the whole set");
+    list->add_flag("-1,--names", options.namesOnly, "the names alone, one a line, for scripts");
+    list->add_flag("-v,--verbose", options.verbose, "also each entry's host system and version needed");
 
     CLI::App* test = app.add_subcommand("test", "decode the selected entries and check their CRC")->alias("t");
     AddArchive(*test, options, "entries to test");
     AddCommon(*test, options, true);
     AddVolumes(*test, options);
+    test->add_flag("-v,--verbose", options.verbose, "a line for each entry, also on a terminal");
 
     CLI::App* extract = app.add_subcommand("extract", "extract the selected entries")->alias("x");
     AddArchive(*extract, options, "entries to extract");
     AddCommon(*extract, options, true);
     AddVolumes(*extract, options);
+    extract->add_flag("-v,--verbose", options.verbose, "a line for each entry, also on a terminal");
+    extract->add_flag("--stdout", options.toStdout, "write the entries' data to standard output (as cat does)");
     extract->add_option("-C,--directory", options.directory, "extract into DIR (created when missing)")
         ->type_name("DIR");
     extract->add_flag("--flat", options.flat, "extract without the stored directories");
@@ -114,11 +120,16 @@ void Define(Parser& parser, Options& options) {
     CLI::Option* keep = extract->add_flag_callback(
         "-k,--keep", [&options] { options.overwrite = Overwrite::None; }, "keep existing files (--overwrite none)");
     parser.overwriteChoices = {overwrite, yes, keep};
+    CLI::App* cat = app.add_subcommand("cat", "write the selected files' data to standard output, for pipes");
+    AddArchive(*cat, options, "entries to write (all files when none is given)");
+    AddCommon(*cat, options, false);
+    AddVolumes(*cat, options);
+
     CLI::App* comment = app.add_subcommand("comment", "print the archive comment");
     comment->add_option("ARCHIVE", options.archive, "the archive")->required()->type_name("");
     AddCommon(*comment, options, true);
 
-    parser.commands = {list, test, extract, comment};
+    parser.commands = {list, test, extract, cat, comment};
     // Set last: the commands' own --help shows their options only.
     app.footer(kFooter);
 }
@@ -180,12 +191,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     int overwriteChoices = 0;
     for (const CLI::Option* choice : parser.overwriteChoices) overwriteChoices += choice->count() > 0;
     if (overwriteChoices > 1) return usageError("--overwrite, -y and -k exclude each other");
+    // Standard output carries the data: no listing, prompt or document beside it.
+    if (options.toStdout && (overwriteChoices > 0 || options.json || !options.directory.empty() || options.flat))
+        return usageError("--stdout writes no files: -C, --flat, --json and the overwrite options have no effect with it");
+    if (options.namesOnly && (options.json || options.verbose))
+        return usageError("-1 prints the names alone: --json and -v have no effect with it");
     const CLI::App* chosen = parser.app.get_subcommands().front();
     const std::string name = chosen->get_name();
     options.command = name == "list"      ? Command::List
                       : name == "test"    ? Command::Test
                       : name == "comment" ? Command::Comment
                                           : Command::Extract;
+    if (name == "cat") options.toStdout = true;
     return std::nullopt;
 }
 

@@ -1,8 +1,10 @@
 #include "progress.h"
 
 #include "json_output.h"
+#include "rename_output.h"
 #include "report.h"
 #include "session.h"
+#include "stdout_output.h"
 #include "system.h"
 #include "text.h"
 
@@ -20,6 +22,8 @@ struct ProgressLine {
     uint64_t plannedBytes = 0;
     uint64_t finishedBytes = 0; // of the entries before the current one (modes 0 and 1)
     bool shown = false;         // the line is on the screen now
+    bool started = false;
+    std::chrono::steady_clock::time_point start; // the first draw: the rate counts from here
     std::chrono::steady_clock::time_point lastDraw;
 };
 ProgressLine g_line;
@@ -30,6 +34,27 @@ std::string Amount(uint64_t bytes) {
     else if (bytes < 10ull * 1024 * 1024) std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024.0);
     else if (bytes < 10ull * 1024 * 1024 * 1024) std::snprintf(text, sizeof text, "%.1f MiB", bytes / 1048576.0);
     else std::snprintf(text, sizeof text, "%.1f GiB", bytes / 1073741824.0);
+    return text;
+}
+
+// The rate since the start, and the time left at that rate when the work
+// ahead is known: "1.2 MiB/s, 0:03 left". Empty in the first second.
+std::string RateAndTimeLeft(uint64_t bytes, std::chrono::steady_clock::time_point now) {
+    double seconds = std::chrono::duration<double>(now - g_line.start).count();
+    if (seconds < 1.0 || bytes == 0) return {};
+    double rate = static_cast<double>(bytes) / seconds;
+    std::string text = Amount(static_cast<uint64_t>(rate)) + "/s";
+    if (g_line.plannedBytes > bytes) {
+        uint64_t left = static_cast<uint64_t>(static_cast<double>(g_line.plannedBytes - bytes) / rate + 0.5);
+        char eta[32];
+        if (left >= 3600)
+            std::snprintf(eta, sizeof eta, ", %llu:%02llu:%02llu left", static_cast<unsigned long long>(left / 3600),
+                          static_cast<unsigned long long>(left / 60 % 60), static_cast<unsigned long long>(left % 60));
+        else
+            std::snprintf(eta, sizeof eta, ", %llu:%02llu left", static_cast<unsigned long long>(left / 60),
+                          static_cast<unsigned long long>(left % 60));
+        text += eta;
+    }
     return text;
 }
 
@@ -49,6 +74,10 @@ void Draw(bool force) {
     auto now = std::chrono::steady_clock::now();
     if (!force && g_line.shown && now - g_line.lastDraw < std::chrono::milliseconds(100)) return;
     g_line.lastDraw = now;
+    if (!g_line.started) {
+        g_line.started = true;
+        g_line.start = now;
+    }
     const EntryOutcome& entry = g_session.entry;
     uint64_t bytes = g_line.finishedBytes + (g_session.entryOpen ? entry.bytes : 0);
     uint64_t entries = g_session.entriesBegun;
@@ -73,6 +102,8 @@ void Draw(bool force) {
         int filled = percent * kBarWidth / 100;
         bar += std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
     }
+    std::string rate = RateAndTimeLeft(bytes, now);
+    if (!rate.empty()) counts += "  " + rate;
     std::string line = bar + counts + "  ";
     int columns = TerminalColumns() - 1;
     line += KeepEnd(DisplayName(entry.name), columns - static_cast<int>(line.size()));
@@ -184,6 +215,7 @@ bool PutOnEntry(EntryStatus status, const std::string& problem) {
 }
 
 void FinishEntry() {
+    FinishRename();
     if (!g_session.entryOpen) return;
     g_session.entryOpen = false;
     EntryOutcome& entry = g_session.entry;
@@ -197,6 +229,7 @@ void FinishEntry() {
     if (entry.begun) g_line.finishedBytes += entry.bytes;
     bool directory = g_session.directories.count(entry.storedName) > 0;
     Count(entry.status, directory, entry.bytes);
+    if (g_session.options.toStdout && entry.begun && entry.mode == 0) PipeEntry(entry.name, entry.status == EntryStatus::Ok);
     if (g_session.interactive && entry.begun) Draw(true); // the entry's full share, also when the last draw was throttled
     std::string shown = DisplayName(entry.name);
     std::string line;

@@ -2,6 +2,7 @@
 
 #include "device_names.h"
 #include "pattern.h"
+#include "rename_output.h"
 #include "progress.h"
 #include "report.h"
 #include "session.h"
@@ -136,6 +137,8 @@ int32_t KeepOnRequest() {
     return ACE_CONFIRM_NO;
 }
 
+int32_t Answer(char answer, const std::string& name);
+
 int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t dosTime) {
     constexpr int32_t kYes = 'Y';
     std::string name = outputName;
@@ -153,9 +156,23 @@ int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t d
     if (!g_session.interactive) {
         return Keep(shown + " exists; not overwritten (no terminal to ask; --overwrite all replaces)");
     }
-    std::string question = "Overwrite " + shown + " with the archive's " + std::to_string(size) + " bytes of " +
-                           DosTimeText(dosTime) + "? [y]es/[n]o/[A]ll/[N]one/[q]uit: ";
-    switch (Ask(question, "ynANq")) {
+    // The existing file beside the entry, so that the answer can be an informed one.
+    uint64_t existingSize = 0, existingTime = 0;
+    std::string existing;
+    if (FileSizeAndTime(name, existingSize, existingTime))
+        existing = " (" + std::to_string(existingSize) + " bytes, " + LocalTimeText(existingTime).substr(0, 16) + ")";
+    std::string question = "Overwrite " + shown + existing + " with the archive's " + std::to_string(size) +
+                           " bytes of " + DosTimeText(dosTime) + "? [y]es/[n]o/[A]ll/[N]one/[r]ename/[q]uit: ";
+    for (;;) {
+        char answer = Ask(question, "ynANrq");
+        if (answer != 'r') return Answer(answer, name);
+        if (StartRename(name)) return kYes;
+    }
+}
+
+// An answer at the overwrite prompt other than [r]ename.
+int32_t Answer(char answer, const std::string& name) {
+    switch (answer) {
     case 'y': return Replace(name);
     case 'A': g_session.overwrite = Overwrite::All; return Replace(name);
     case 'N': g_session.overwrite = Overwrite::None; [[fallthrough]];

@@ -37,6 +37,15 @@ bool ReadFileHead(const std::string& path, size_t limit, std::string& head, std:
 // Both ANSI names (as the plug-in uses them) name the same existing file.
 bool SameFile(const std::string& ansiA, const std::string& ansiB);
 
+// A new directory of this process's own under the system's temporary
+// directory (command-line text form); empty with the reason on failure.
+std::string MakeScratchDirectory(std::string& reason);
+// Standard output takes bytes as they are (no "\r\n" on Windows).
+void BinaryStandardOutput();
+// An existing file's size and last-write time (FILETIME, UTC), by ANSI name.
+bool FileSizeAndTime(const std::string& ansi, uint64_t& size, uint64_t& fileTime);
+// Renames a file (ANSI names); false when it cannot be.
+bool RenameAnsi(const std::string& from, const std::string& to);
 // Sets a directory's last-write time (ANSI name, FILETIME in UTC).
 void SetDirectoryTime(const std::string& ansi, uint64_t fileTime);
 // Whether a file can be created in the current directory; the system's

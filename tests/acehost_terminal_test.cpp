@@ -138,7 +138,8 @@ TEST_F(HostTerminal, OverwritePromptAnswers) {
         for (const char* name : {"one.txt", "two.txt", "three.txt"}) std::ofstream(out / name) << "old";
         Terminal terminal({"extract", path}, out.string());
         for (const std::string& answer : c.answers) {
-            ASSERT_TRUE(terminal.Expect(" bytes of 2020-06-15 12:30? [y]es/[n]o/[A]ll/[N]one/[q]uit: ")) << terminal.output;
+            ASSERT_TRUE(terminal.Expect(" bytes of 2020-06-15 12:30? [y]es/[n]o/[A]ll/[N]one/[r]ename/[q]uit: "))
+                << terminal.output;
             terminal.Type(answer + "\n");
         }
         EXPECT_EQ(terminal.Wait(), c.status) << c.answers[0] << "\n" << terminal.output;
@@ -148,6 +149,31 @@ TEST_F(HostTerminal, OverwritePromptAnswers) {
             EXPECT_EQ(Read(names[i]), c.replaced[i] ? std::string("new ") + names[i] : "old")
                 << c.answers[0] << " " << names[i] << "\n" << terminal.output;
     }
+}
+
+// The prompt shows the existing file beside the entry; [r]ename writes the
+// entry under the name typed and leaves the existing file as it was.
+TEST_F(HostTerminal, RenameKeepsBothFiles) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("docs\\note.txt", Text("from the archive")));
+    const std::string path = WriteArchiveFile(dir, "a.ace", archive);
+    fs::create_directories(out / "docs");
+    std::ofstream(out / "docs" / "note.txt") << "mine";
+    std::ofstream(out / "docs" / "taken.txt") << "taken";
+    Terminal terminal({"extract", path}, out.string());
+    ASSERT_TRUE(terminal.Expect("Overwrite docs/note.txt (4 bytes, ")) << terminal.output;
+    ASSERT_TRUE(terminal.Expect(") with the archive's 16 bytes of 2020-06-15 12:30? ")) << terminal.output;
+    ASSERT_TRUE(terminal.Expect("[r]ename/[q]uit: ")) << terminal.output;
+    terminal.Type("r\n");
+    ASSERT_TRUE(terminal.Expect("New name for docs/note.txt (Enter keeps the existing file): ")) << terminal.output;
+    terminal.Type("taken.txt\n");
+    ASSERT_TRUE(terminal.Expect("exists too.")) << terminal.output;
+    terminal.Type("note-2.txt\n");
+    EXPECT_EQ(terminal.Wait(), 0) << terminal.output;
+    EXPECT_EQ(Read("docs/note.txt"), "mine");
+    EXPECT_EQ(Read("docs/note-2.txt"), "from the archive");
+    EXPECT_EQ(Read("docs/taken.txt"), "taken");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out / "docs"), fs::directory_iterator()), 3) << "nothing left aside";
 }
 
 TEST_F(HostTerminal, MissingVolumeIsAskedFor) {
@@ -201,8 +227,9 @@ TEST_F(HostTerminal, ProgressBarShowsBytesAndEntries) {
     // The archive named from where acehost starts: the plan must find it after -C too.
     Terminal terminal({"extract", "a.ace", "-C", "out"}, dir.Path().string());
     EXPECT_EQ(terminal.Wait(), 0) << terminal.output;
-    EXPECT_NE(terminal.output.find("100% [####################] 4/4  1171.9 KiB/1171.9 KiB  file3.bin"), std::string::npos)
+    EXPECT_NE(terminal.output.find("100% [####################] 4/4  1171.9 KiB/1171.9 KiB  "), std::string::npos)
         << terminal.output;
+    EXPECT_NE(terminal.output.find("file3.bin"), std::string::npos) << terminal.output;
     EXPECT_NE(terminal.output.find("\r\x1b[K"), std::string::npos) << "the line is redrawn in place";
     EXPECT_EQ(terminal.output.find("extracted file"), std::string::npos) << "no per-entry lines on a terminal";
     EXPECT_NE(terminal.output.find("Extracted 4 files, 1200000 bytes."), std::string::npos) << terminal.output;

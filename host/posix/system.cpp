@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -61,6 +62,21 @@ bool SameFile(const std::string& ansiA, const std::string& ansiB) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool FileSizeAndTime(const std::string& ansi, uint64_t& size, uint64_t& fileTime) {
+    char name[kNativeNameSize];
+    struct stat info;
+    if (!NativeName(ansi.c_str(), name) || stat(name, &info) != 0) return false;
+    size = static_cast<uint64_t>(info.st_size);
+    fileTime = kUnixEpochAsFileTime + static_cast<uint64_t>(info.st_mtim.tv_sec) * 10000000u +
+               static_cast<uint64_t>(info.st_mtim.tv_nsec) / 100;
+    return true;
+}
+
+bool RenameAnsi(const std::string& from, const std::string& to) {
+    char a[kNativeNameSize], b[kNativeNameSize];
+    return NativeName(from.c_str(), a) && NativeName(to.c_str(), b) && rename(a, b) == 0;
+}
+
 void SetDirectoryTime(const std::string& ansi, uint64_t fileTime) {
     char name[kNativeNameSize];
     if (fileTime < kUnixEpochAsFileTime || !NativeName(ansi.c_str(), name)) return;
@@ -72,6 +88,18 @@ void SetDirectoryTime(const std::string& ansi, uint64_t fileTime) {
     times[1].tv_nsec = static_cast<long>(since % 10000000u) * 100;
     utimensat(AT_FDCWD, name, times, 0);
 }
+
+std::string MakeScratchDirectory(std::string& reason) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/acehost-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        reason = std::strerror(errno);
+        return {};
+    }
+    return pattern;
+}
+
+void BinaryStandardOutput() {}
 
 bool CanCreateHere(std::string& reason) {
     std::string probe = ".acehost-probe-" + std::to_string(getpid());

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <io.h>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -70,6 +73,16 @@ bool SameFile(const std::string& ansiA, const std::string& ansiB) {
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+bool FileSizeAndTime(const std::string& ansi, uint64_t& size, uint64_t& fileTime) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(ansi.c_str(), GetFileExInfoStandard, &data)) return false;
+    size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    fileTime = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool RenameAnsi(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != 0; }
+
 void SetDirectoryTime(const std::string& ansi, uint64_t fileTime) {
     HANDLE directory = CreateFileA(ansi.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -79,6 +92,25 @@ void SetDirectoryTime(const std::string& ansi, uint64_t fileTime) {
     CloseHandle(directory);
 }
 
+
+std::string MakeScratchDirectory(std::string& reason) {
+    char base[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof base, base);
+    if (length == 0 || length > MAX_PATH) {
+        reason = MessageText(GetLastError());
+        return {};
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string name = std::string(base, length) + "acehost-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(attempt);
+        if (CreateDirectoryA(name.c_str(), nullptr)) return name;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    reason = MessageText(GetLastError());
+    return {};
+}
+
+void BinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool CanCreateHere(std::string& reason) {
     std::string probe = ".acehost-probe-" + std::to_string(GetCurrentProcessId());

@@ -24,7 +24,7 @@ complete_line() { # words of the line, the last one being completed
 
 # line typed | what is offered
 cases=(
-    "acehost |--help --version comment extract list test "
+    "acehost |--help --version cat comment extract list test "
     "acehost e|extract "
     "acehost x a.ace --overwrite |all ask none "
     "acehost t |B.EXE a.ace sub "
@@ -37,8 +37,8 @@ for case in "${cases[@]}"; do
     found=$(complete_line "${words[@]}")
     [[ $found == "$expected" ]] || { echo "FAIL: '$line' offers '$found', not '$expected'"; status=1; }
 done
-for command in list test extract comment; do
-    expected=$("$acehost" "$command" --help | grep -o -- '\(^\|[ ,]\)-\(-[a-z][a-z0-9-]*\|[a-zA-Z]\)\>' |
+for command in list test extract cat comment; do
+    expected=$("$acehost" "$command" --help | grep -o -- '\(^\|[ ,]\)-\(-[a-z][a-z0-9-]*\|[a-zA-Z0-9]\)\>' |
         tr -d ' ,' | sort -u | tr '\n' ' ')
     found=$(complete_line acehost "$command" a.ace -)
     [[ $found == "$expected" ]] || { echo "FAIL: '$command -' offers '$found', not '$expected'"; status=1; }
