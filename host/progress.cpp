@@ -107,8 +107,8 @@ void Draw(bool force) {
     std::string line = bar + counts + "  ";
     int columns = TerminalColumns() - 1;
     line += KeepEnd(DisplayName(entry.name), columns - static_cast<int>(line.size()));
-    std::printf("\r%s\x1b[K", line.c_str());
-    std::fflush(stdout);
+    EraseTerminalLine();
+    WriteText(stdout, line);
     g_line.shown = true;
 }
 
@@ -144,8 +144,7 @@ void ShowRow(const std::string* ansiName, bool directory, uint64_t bytes, const 
     if (options.quiet || options.toStdout) return;
     if (g_session.interactive && !options.verbose && problem.empty()) return;
     ClearProgressLine();
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    WriteText(stdout, line + "\n");
 }
 
 // The counts of the summaries and of --json's totals.
@@ -272,8 +271,7 @@ void ShowDamagedHeader(const std::string& problem) {
 
 void ClearProgressLine() {
     if (!g_line.shown) return;
-    std::printf("\r\x1b[K");
-    std::fflush(stdout);
+    EraseTerminalLine();
     g_line.shown = false;
 }
 

@@ -24,29 +24,28 @@ bool Exists(const std::string& ansi) { return GetFileAttributesA(ansi.c_str()) !
 
 bool StartRename(const std::string& ansiName) {
     for (;;) {
-        std::printf("New name for %s (Enter keeps the existing file): ", DisplayName(ansiName).c_str());
-        std::fflush(stdout);
+        WriteText(stdout, "New name for " + DisplayName(ansiName) + " (Enter keeps the existing file): ");
         std::string answer, chosen;
         if (!ReadLine(answer) || answer.empty()) return false;
         // Beside the existing file unless the answer names a directory of its own.
         size_t separator = ansiName.find_last_of("\\/");
         if (!ArgumentToAnsi(answer, chosen)) {
-            std::printf("That name has characters outside code page 1252.\n");
+            WriteText(stdout, "That name has characters outside code page 1252.\n");
             continue;
         }
         if (chosen.find_first_of("\\/") == std::string::npos && separator != std::string::npos)
             chosen = ansiName.substr(0, separator + 1) + chosen;
         if (LeavesTarget(chosen)) {
-            std::printf("That name points outside the target directory.\n");
+            WriteText(stdout, "That name points outside the target directory.\n");
             continue;
         }
         if (Exists(chosen)) {
-            std::printf("%s exists too.\n", DisplayName(chosen).c_str());
+            WriteText(stdout, DisplayName(chosen) + " exists too.\n");
             continue;
         }
         std::string aside = ansiName + ".acehost-aside";
         if (Exists(aside) || !RenameAnsi(ansiName, aside)) {
-            std::printf("%s cannot be moved aside to make room.\n", DisplayName(ansiName).c_str());
+            WriteText(stdout, DisplayName(ansiName) + " cannot be moved aside to make room.\n");
             return false;
         }
         g_pending = {ansiName, chosen, aside};

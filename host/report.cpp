@@ -15,8 +15,8 @@ namespace {
 void Emit(MessageLevel level, int32_t code, const std::string& text) {
     g_session.messages.push_back({level, code, text});
     ClearProgressLine();
-    if (level == MessageLevel::Note) std::fprintf(stderr, "acehost: %s\n", text.c_str());
-    else std::fprintf(stderr, "acehost: %s: %s\n", level == MessageLevel::Error ? "error" : "warning", text.c_str());
+    const char* kind = level == MessageLevel::Error ? "error: " : level == MessageLevel::Warning ? "warning: " : "";
+    WriteText(stderr, "acehost: " + std::string(kind) + text + "\n");
     std::fflush(stderr);
 }
 

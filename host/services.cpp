@@ -58,11 +58,10 @@ std::string BaseName(const std::string& path) {
 char Ask(const std::string& question, const char* choices) {
     for (;;) {
         ClearProgressLine();
-        std::printf("%s", question.c_str());
-        std::fflush(stdout);
+        WriteText(stdout, question);
         std::string answer;
         if (!ReadLine(answer)) {
-            std::printf("\n");
+            WriteText(stdout, "\n");
             return 0;
         }
         if (answer.size() == 1 && std::strchr(choices, answer[0])) return answer[0];
@@ -332,31 +331,30 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
         return Decline(wanted, missing + "; the entry continued there is incomplete" +
                                    (g_session.volumesAnsi.empty() ? " (--volumes DIR names where the volumes are)" : ""));
     ClearProgressLine();
-    std::printf("%s.\n", why.empty() ? ("Next volume " + shown + " not found").c_str() : why.c_str());
+    WriteText(stdout, (why.empty() ? "Next volume " + shown + " not found" : why) + ".\n");
     for (;;) {
         ClearProgressLine();
-        std::printf("Path of the volume or its directory (Enter skips it): ");
-        std::fflush(stdout);
+        WriteText(stdout, "Path of the volume or its directory (Enter skips it): ");
         std::string answer, ansi;
         if (!ReadLine(answer)) // Ctrl-C is told as such; the end of the input is a decline
             return Interrupted() ? 0 : Decline(wanted, "volume " + shown + " not given; the entry continued there is incomplete");
         if (answer.empty()) return Decline(wanted, "volume " + shown + " skipped; the entry continued there is incomplete");
         // A relative answer is meant from where acehost started, not from -C.
         if (!ArgumentToAnsi(AbsolutePath(answer, g_session.startDirectory), ansi)) {
-            std::printf("That name cannot be given to the plug-in (characters outside code page 1252).\n");
+            WriteText(stdout, "That name cannot be given to the plug-in (characters outside code page 1252).\n");
             continue;
         }
         if (IsDirectoryAnsi(ansi)) ansi += kSeparator + BaseName(wanted);
         if (!FindVolume(ansi)) {
-            std::printf("%s not found.\n", DisplayName(ansi).c_str());
+            WriteText(stdout, DisplayName(ansi) + " not found.\n");
             continue;
         }
         if (!IsNextVolume(ansi, why)) {
-            std::printf("%s.\n", why.c_str());
+            WriteText(stdout, why + ".\n");
             continue;
         }
         if (Take(path, ansi)) return 1;
-        std::printf("That path is too long (the plug-in takes at most %zu bytes).\n", kPathSize - 1);
+        WriteText(stdout, "That path is too long (the plug-in takes at most " + std::to_string(kPathSize - 1) + " bytes).\n");
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace acehost {
@@ -15,12 +16,21 @@ bool IsInteractive();
 int TerminalColumns();
 // Lets the console show UTF-8 (Windows); nothing elsewhere.
 void PrepareConsole();
+// UTF-8 text for a person, on standard output or standard error: on a
+// Windows console written as wide text (the console's code page does not
+// matter then); elsewhere the bytes as they are.
+void WriteText(std::FILE* stream, const std::string& utf8);
+// Removes the line the cursor is on and puts the cursor at its start: an
+// escape sequence on a terminal, the console's own functions on a Windows
+// console that takes no escape sequences.
+void EraseTerminalLine();
 
 // Ctrl-C sets a flag instead of ending the process; a second Ctrl-C ends it.
 void CatchInterrupt();
 bool Interrupted();
-// One line from standard input without its line end; false at the end of
-// the input or when Ctrl-C arrived while waiting.
+// One line from standard input without its line end, in the command
+// line's text form (read from a Windows console as wide text, then ANSI);
+// false at the end of the input or when Ctrl-C arrived while waiting.
 bool ReadLine(std::string& line);
 
 // The directory the executable lies in, with its separator at the end.

@@ -3,6 +3,7 @@
 #include "system.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/ioctl.h>
@@ -39,6 +40,16 @@ int TerminalColumns() {
 }
 
 void PrepareConsole() {}
+
+void WriteText(std::FILE* stream, const std::string& utf8) {
+    std::fputs(utf8.c_str(), stream);
+    std::fflush(stream);
+}
+
+void EraseTerminalLine() {
+    std::fputs("\r\x1b[K", stdout);
+    std::fflush(stdout);
+}
 
 void CatchInterrupt() { InstallInterruptHandler(true); }
 

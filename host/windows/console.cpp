@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -13,6 +14,8 @@ namespace {
 
 // Set once by Ctrl-C; read by PollAbort and the prompts.
 volatile std::sig_atomic_t g_interrupted = 0;
+// The console on standard output takes escape sequences.
+bool g_escapes = false;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
@@ -37,13 +40,44 @@ int TerminalColumns() {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-// UTF-8 text, and the escape sequences that redraw the progress line.
+// UTF-8 text, and the escape sequences that redraw the progress line where
+// the console takes them (Windows 10 and later); older consoles and wine's
+// refuse the mode, and the line is then erased with spaces.
 void PrepareConsole() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (!GetConsoleMode(output, &mode)) return;
     SetConsoleOutputCP(CP_UTF8);
-    SetConsoleMode(output, mode | 0x0004); // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+    constexpr DWORD kVirtualTerminal = 0x0004; // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+    g_escapes = SetConsoleMode(output, mode | kVirtualTerminal) && GetConsoleMode(output, &mode) &&
+                (mode & kVirtualTerminal) != 0;
+}
+
+void WriteText(std::FILE* stream, const std::string& utf8) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(handle, &mode)) {
+        std::fputs(utf8.c_str(), stream);
+        std::fflush(stream);
+        return;
+    }
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+// Without escape sequences the line is overwritten with spaces: one short
+// of the width, so that the cursor stays on the line.
+void EraseTerminalLine() {
+    if (g_escapes) {
+        WriteText(stdout, "\r\x1b[K");
+        return;
+    }
+    WriteText(stdout, "\r" + std::string(static_cast<size_t>(TerminalColumns() - 1), ' ') + "\r");
 }
 
 void CatchInterrupt() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
@@ -52,6 +86,24 @@ bool Interrupted() { return g_interrupted != 0; }
 
 bool ReadLine(std::string& line) {
     line.clear();
+    // From a console the answer comes as wide text, so that a name typed
+    // there reaches the plug-in in its own code page, whatever the console's is.
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode)) {
+        std::wstring wide;
+        for (;;) {
+            wchar_t c = 0;
+            DWORD got = 0;
+            if (!ReadConsoleW(input, &c, 1, &got, nullptr) || got == 0 || g_interrupted) return false;
+            if (c == L'\n') break;
+            if (c != L'\r') wide += c;
+        }
+        int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+        line.assign(static_cast<size_t>(length), '\0');
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), line.data(), length, nullptr, nullptr);
+        return true;
+    }
     for (;;) {
         int c = std::fgetc(stdin);
         if (g_interrupted) return false;
