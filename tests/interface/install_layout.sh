@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts into a staging directory: the library with its
 # versioned names, the public header, the pkg-config file, the CMake package,
-# acehost with its manual page and bash completion, nothing else (no acewrite, no test libraries); and the
+# acehost with its manual page, JSON schema and bash completion, nothing else (no acewrite, no test libraries); and the
 # installed acehost finds the installed plug-in by its SONAME and lists an
 # archive.
 # Usage: install_layout.sh CMAKE BUILD-DIR BINDIR LIBDIR INCLUDEDIR ACEWRITE VERSION CONFIG MANDIR DATADIR
@@ -21,7 +21,7 @@ expected=$(printf '%s\n' "$bindir/acehost" "$includedir/acereader/plugin.h" \
     "$libdir/pkgconfig/acereader.pc" "$libdir/cmake/acereader/acereader-config.cmake" \
     "$libdir/cmake/acereader/acereader-config-version.cmake" "$libdir/cmake/acereader/acereader-targets.cmake" \
     "$libdir/cmake/acereader/acereader-targets-$config.cmake" \
-    "$mandir/man1/acehost.1" "$datadir/bash-completion/completions/acehost" |
+    "$mandir/man1/acehost.1" "$datadir/doc/acereader/json.md" "$datadir/bash-completion/completions/acehost" |
     sort)
 if [[ $found != "$expected" ]]; then
     echo "FAIL: installed files differ"
