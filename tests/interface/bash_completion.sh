@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # acehost's bash completion offers what the words typed so far allow: the
 # commands, each command's own options (those `acehost COMMAND --help`
-# shows), the values of --overwrite, and archives and directories where a
-# name goes.
+# shows), the values of --overwrite, archives and directories where a
+# name goes, and after the archive the names of its entries.
 # Usage: bash_completion.sh COMPLETION-FILE ACEHOST
 set -u
 export LC_ALL=C
@@ -11,6 +11,7 @@ acehost=$(realpath "$2")
 source "$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cp "$(dirname "$0")/../data/sample.ace" "$work/s.ace"
 cd "$work" && mkdir sub && touch a.ace B.EXE notes.txt
 status=0
 
@@ -27,11 +28,15 @@ cases=(
     "acehost |--help --version cat comment extract list test "
     "acehost e|extract "
     "acehost x a.ace --overwrite |all ask none "
-    "acehost t |B.EXE a.ace sub "
+    "acehost t |B.EXE a.ace s.ace sub "
     "acehost x a.ace -C |sub "
+    "ACEHOST x s.ace |README.txt data.bin docs docs/format-notes.txt docs/table.txt "
+    "ACEHOST t -q --volumes sub s.ace docs/|docs/format-notes.txt docs/table.txt "
+    "ACEHOST x -C sub s.ace README.txt d|data.bin docs docs/format-notes.txt docs/table.txt "
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r line expected <<<"$case"
+    line=${line/ACEHOST/$acehost}
     read -ra words <<<"$line"
     [[ $line == *" " ]] && words+=("")
     found=$(complete_line "${words[@]}")
