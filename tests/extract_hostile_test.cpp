@@ -109,6 +109,78 @@ TEST_F(ExtractHostile, NamesThatLeaveTheTargetAreRefused) {
     for (const NameCase& c : cases) Check(c);
 }
 
+// Windows takes these names for devices, in any directory and case, with
+// any extension and with spaces before it: the Windows build refuses them
+// before the host hears of any output (nul would swallow the data, com1
+// would write to a port). Elsewhere they are plain names.
+TEST_F(ExtractHostile, WindowsDeviceNames) {
+#if defined(_WIN32)
+    constexpr bool kDevices = true;
+#else
+    constexpr bool kDevices = false;
+#endif
+    struct DeviceCase {
+        std::string stored;
+        bool directory;
+        bool device;
+        std::string created; // '/'-separated, where it is no device
+    };
+    const std::vector<DeviceCase> cases = {
+        {"con", false, true, "con"},
+        {"NUL.txt", false, true, "NUL.txt"},
+        {"dir\\Aux.tar.gz", false, true, "dir/Aux.tar.gz"},
+        {"prn", true, true, "prn"},
+        {"com1", false, true, "com1"},
+        {"COM9.log", false, true, "COM9.log"},
+        {"lpt1\\inside", false, true, "lpt1/inside"},
+        {"Lpt9.", false, true, "Lpt9."},
+        {"con .txt", false, true, "con .txt"},
+        {"nul  ", false, true, "nul  "},
+        // Look-alikes are plain names everywhere.
+        {"con1", false, false, "con1"},
+        {"console.txt", false, false, "console.txt"},
+        {"com10", false, false, "com10"},
+        {"lpt", false, false, "lpt"},
+        {"xnul", false, false, "xnul"},
+        {"dir\\nul_", false, false, "dir/nul_"},
+    };
+    // A name with a directory part comes after its directory's entry.
+    // reported: the name as the host is told it (ANSI), when not the stored one.
+    auto check = [&](const DeviceCase& c, std::string reported = {}) {
+        if (reported.empty()) reported = c.stored;
+        SCOPED_TRACE(c.stored);
+        ClearOutput();
+        host_.Clear();
+        std::vector<acewrite::Entry> entries;
+        const size_t separator = c.stored.rfind('\\');
+        if (separator != std::string::npos) entries.push_back(Directory(c.stored.substr(0, separator)));
+        entries.push_back(c.directory ? Directory(c.stored) : StoredFile(c.stored, BytesOf("data")));
+        entries.push_back(StoredFile("ok", BytesOf("ok")));
+        Extract(Write(Plain(entries)));
+        const std::vector<std::string> trace = TraceOf({"AnnounceOutput", "ReportError"});
+        std::string created = c.created;
+#if defined(_WIN32)
+        // Windows drops the spaces and dots at the end of a name.
+        while (!created.empty() && (created.back() == '.' || created.back() == ' ')) created.pop_back();
+#endif
+        EXPECT_EQ(Contents("ok"), BytesOf("ok"));
+        if (kDevices && c.device) {
+            // Refused before the host hears of it; nothing of its name appears.
+            EXPECT_NE(std::find(trace.begin(), trace.end(), "ReportError 10 " + reported), trace.end());
+            EXPECT_EQ(std::find(trace.begin(), trace.end(), "AnnounceOutput " + reported), trace.end());
+            const std::vector<std::string> output = Output();
+            EXPECT_EQ(std::find(output.begin(), output.end(), created), output.end());
+            return;
+        }
+        EXPECT_TRUE(host_.Reports().empty());
+        EXPECT_TRUE(fs::exists(out_ / created));
+    };
+    for (const DeviceCase& c : cases) check(c);
+    // The superscript digits of code page 1252 (here from the OEM 0xFD, ²)
+    // make port names too.
+    if (kDevices) check({"com\xFD.txt", false, true, ""}, "com\xB2.txt");
+}
+
 // A name that does not fit the 512-byte output name is refused, not cut.
 TEST_F(ExtractHostile, LongNames) {
     for (size_t length : {512u, 600u, 2000u}) {

@@ -6,10 +6,10 @@
 #include "archive/entry_time.h"
 #include "archive/header.h"
 #include "archive/host_calls.h"
+#include "extract/device_names.h"
+#include "extract/name_parts.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Output goes only below the current directory: a name is refused when it
 // is absolute (a leading separator, or a drive letter's ':' as its second
@@ -46,7 +46,9 @@ void CreateOutputDirectory(const char* name, uint32_t attributes) {
 } // namespace
 
 HANDLE CreateOutput(const char* name, uint32_t attributes) {
-    if (LeavesCurrentDirectory(name)) {
+    // Windows opens the device for a name like nul or com1.txt, wherever it
+    // stands, instead of making a file.
+    if (LeavesCurrentDirectory(name) || (kDeviceNames && NamesDevice(name))) {
         HostReport(ACE_CREATE_FAILED, name);
         return INVALID_HANDLE_VALUE;
     }
