@@ -84,15 +84,25 @@ int32_t ACE_CALL SelectEntry(ExtractRequest* request, const char* name) {
 // The plug-in creates no parent directories; the host makes them here,
 // through the platform layer so that names follow its conventions. The
 // plug-in has refused absolute and ".." names before it announces one.
+// Nothing is made through a link (a reparse point) on the way: the making
+// stops there, and the plug-in refuses the entry. A "." part is the
+// directory before it, the extraction directory for a leading one, which
+// may well be a link.
 int32_t ACE_CALL AnnounceOutput(const char* outputName) {
     std::string name = outputName;
     NameEntry(name);
     auto directory = g_session.directories.find(name);
     if (directory != g_session.directories.end() && !g_session.options.flat) directory->second.announced = true;
-    for (size_t i = 1; i < name.size(); ++i) {
+    size_t part = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
         if (name[i] != '\\' && name[i] != '/') continue;
+        const size_t length = i - part;
+        part = i + 1;
+        if (length == 0 || (length == 1 && name[i - 1] == '.')) continue;
         std::string parent = name.substr(0, i);
-        if (IsDirectoryAnsi(parent)) continue;
+        DWORD attributes = GetFileAttributesA(parent.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         // Windows would open the device rather than make a directory "con":
         // none is made, and the plug-in's create fails with that reason.
         if (!DeviceNamePart(parent).empty()) return 0;

@@ -4,6 +4,7 @@
 
 #include "acehost_run.h"
 #include "support/archive_files.h"
+#include "support/symlinks.h"
 
 #include <filesystem>
 #include <string>
@@ -60,6 +61,27 @@ TEST_F(HostExtract, ExtractsIntoTheDirectoryWithParentsMade) {
     EXPECT_NE(run.out.find("extracted " + Shown("docs\\guide.txt") + "  (20000 bytes)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Extracted 3 files, 1 directory, 25008 bytes."), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// A linked directory in the target: acehost makes no directory through it
+// and the plug-in writes nothing there; the entries beside it are extracted.
+TEST_F(HostExtract, NothingIsMadeThroughALinkInTheTarget) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("docs\\sub\\file.txt", Text("through")));
+    archive.entries.push_back(acewrite::StoredFile("beside\\file.txt", Text("beside")));
+    const std::string path = Write(archive);
+    const fs::path elsewhere = dir.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(out);
+    const fs::path link = fs::path(out) / "docs";
+    if (!MakeSymlink(elsewhere, link)) GTEST_SKIP() << "no symbolic links on this system";
+    HostRun run = RunHost({"extract", path, "-C", out});
+    RemoveSymlink(link);
+
+    EXPECT_EQ(run.status, 2) << Said(run);
+    EXPECT_NE(run.err.find("cannot create " + Shown("docs\\sub\\file.txt")), std::string::npos) << Said(run);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(Read("beside/file.txt"), "beside");
 }
 
 TEST_F(HostExtract, FlatAndPatternsChooseWhatAndWhere) {

@@ -110,9 +110,11 @@ const std::vector<FailureCase> kCases = {
 #if defined(_WIN32)
     {"CharacterDevice", [] { return StoredFile("NUL", BytesOf("2")); }, nullptr, {"10 NUL"}, {"first", "last"}, true},
 #else
-    {"CharacterDevice", [] { return StoredFile("null", BytesOf("2")); },
-     [](const fs::path& out) { fs::create_symlink("/dev/null", out / "null"); }, {"10 null"},
-     {"first", "last", "null"}, true},
+    // A device is reached by no name below the target but through a link,
+    // and a linked directory on the way is refused.
+    {"CharacterDevice", [] { return StoredFile("devices\\null", BytesOf("2")); },
+     [](const fs::path& out) { fs::create_directory_symlink("/dev", out / "devices"); }, {"10 devices\\null"},
+     {"devices", "first", "last"}, true},
     // A full file system: the first piece fits, the second only in part.
     // The stream then stops (errorFlag), the file goes, read-only or not.
     {"WriteFails",

@@ -535,6 +535,28 @@ TEST_F(PlatformTest, ReadOnlyComesAndGoes) {
     EXPECT_FALSE(SetFileAttributesA("missing", FILE_ATTRIBUTE_NORMAL));
 }
 
+#if !defined(_WIN32)
+// A symbolic link reads as Windows reads one: a reparse point, with the
+// directory bit when it leads to a directory, also when it leads nowhere;
+// deleting it removes the link, never its target.
+TEST_F(PlatformTest, LinksAreReparsePoints) {
+    WriteWholeFile("file", "x");
+    ASSERT_TRUE(CreateDirectoryA("folder", nullptr));
+    fs::create_symlink("file", "to-file");
+    fs::create_directory_symlink("folder", "to-folder");
+    fs::create_symlink("absent", "to-nothing");
+    EXPECT_EQ(FILE_ATTRIBUTE_REPARSE_POINT, GetFileAttributesA("to-file"));
+    EXPECT_EQ(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesA("to-folder"));
+    EXPECT_EQ(FILE_ATTRIBUTE_REPARSE_POINT, GetFileAttributesA("to-nothing"));
+    EXPECT_EQ(0u, GetFileAttributesA("file") & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_TRUE(DeleteFileA("to-file"));
+    EXPECT_TRUE(DeleteFileA("to-nothing"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("to-file"));
+    EXPECT_EQ("x", ReadWholeFile("file"));
+    fs::remove("to-folder");
+}
+#endif
+
 // Windows deletes no read-only file: its attribute must go first.
 TEST_F(PlatformTest, DeletionOfFilesOnly) {
     WriteWholeFile("locked", "x");

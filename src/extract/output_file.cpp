@@ -8,6 +8,7 @@
 #include "archive/host_calls.h"
 #include "extract/device_names.h"
 #include "extract/name_parts.h"
+#include "extract/output_links.h"
 
 namespace {
 
@@ -31,8 +32,15 @@ bool LeavesCurrentDirectory(const char* name) {
 
 // A directory entry: made, or found already in place. Its attributes are
 // set either way; something else of that name (a file) is no directory and
-// is reported rather than given the directory's attributes.
+// is reported rather than given the directory's attributes. A link in its
+// place is reported too: the entries below it would be made through it,
+// and nobody was asked about replacing it.
 void CreateOutputDirectory(const char* name, uint32_t attributes) {
+    bool toDirectory = false;
+    if (IsLink(name, &toDirectory)) {
+        HostReport(ACE_CREATE_FAILED, name);
+        return;
+    }
     if (!CreateDirectoryA(name, nullptr)) {
         DWORD existing = GetFileAttributesA(name);
         if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -41,6 +49,16 @@ void CreateOutputDirectory(const char* name, uint32_t attributes) {
         }
     }
     SetFileAttributesA(name, attributes);
+}
+
+// A link where the file is to be made is replaced, never followed: once
+// the host has allowed the output, the link itself is removed. A link to a
+// directory cannot be removed as a file is (on Windows), so it stays and
+// the entry is refused.
+bool RemoveLinkInPlace(const char* name) {
+    bool toDirectory = false;
+    if (!IsLink(name, &toDirectory)) return true;
+    return !toDirectory && DeleteFileA(name);
 }
 
 } // namespace
@@ -53,6 +71,13 @@ HANDLE CreateOutput(const char* name, uint32_t attributes) {
         return INVALID_HANDLE_VALUE;
     }
     HostAnnounceOutput(name);
+    // Looked at after the host has heard of the output, since it may make
+    // the directories then. A link on the way is not replaced by a directory
+    // (what it leads to may be the user's own), the entry is refused.
+    if (ParentIsLink(name)) {
+        HostReport(ACE_CREATE_FAILED, name);
+        return INVALID_HANDLE_VALUE;
+    }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         CreateOutputDirectory(name, attributes);
         return INVALID_HANDLE_VALUE;
@@ -65,6 +90,10 @@ HANDLE CreateOutput(const char* name, uint32_t attributes) {
     }
     if (answer == ACE_CONFIRM_NO) return INVALID_HANDLE_VALUE;
 
+    if (!RemoveLinkInPlace(name)) {
+        HostReport(ACE_CREATE_FAILED, name);
+        return INVALID_HANDLE_VALUE;
+    }
     HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -43,6 +43,7 @@ inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 inline constexpr DWORD FILE_BEGIN = 0;
 inline constexpr DWORD FILE_CURRENT = 1;
@@ -66,6 +67,8 @@ BOOL CloseHandle(HANDLE file);
 
 // Directories and attributes.
 BOOL CreateDirectoryA(const char* name, void* security);
+// As Windows does for a symbolic link: the link's own attributes, the
+// reparse point bit (0x400) and, when it leads to a directory, 0x10.
 DWORD GetFileAttributesA(const char* name);
 BOOL SetFileAttributesA(const char* name, DWORD attributes);
 BOOL DeleteFileA(const char* name);

@@ -14,11 +14,16 @@ BOOL CreateDirectoryA(const char* name, void* /*security*/) {
     return mkdir(path, 0777) == 0 ? TRUE : FALSE;
 }
 
+// A symbolic link is a reparse point, as on Windows, whether or not what it
+// names exists; the callers that must not follow links can tell it.
 DWORD GetFileAttributesA(const char* name) {
     char path[kNativeNameSize];
     struct stat status;
-    if (!NativeName(name, path) || stat(path, &status) != 0) return INVALID_FILE_ATTRIBUTES;
-    return AttributesOf(status);
+    if (!NativeName(name, path) || lstat(path, &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (!S_ISLNK(status.st_mode)) return AttributesOf(status);
+    struct stat target;
+    const bool directory = stat(path, &target) == 0 && S_ISDIR(target.st_mode);
+    return FILE_ATTRIBUTE_REPARSE_POINT | (directory ? FILE_ATTRIBUTE_DIRECTORY : 0);
 }
 
 // Only read-only has a POSIX form: setting it takes every write bit away,
