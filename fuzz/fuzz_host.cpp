@@ -95,7 +95,7 @@ int32_t ACE_CALL ReportError(int32_t code, const char* text) {
     return 0;
 }
 int32_t ACE_CALL RequestNextVolume(char* path) {
-    if (std::memchr(path, 0, 512) == nullptr) Broken("unterminated volume path", nullptr);
+    if (std::memchr(path, 0, ACE_ARCHIVE_PATH_SIZE) == nullptr) Broken("unterminated volume path", nullptr);
     return g_fuzzAnswers.nextVolume;
 }
 

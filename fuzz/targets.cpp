@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t kHeadLimit = 131072;
-
 [[noreturn]] void Broken(const char* what) {
     std::fprintf(stderr, "fuzz property broken: %s\n", what);
     std::abort();
@@ -50,7 +48,7 @@ int FuzzListing(const uint8_t* data, size_t size) {
     InstallFuzzHost();
     ResetFuzzHost(FuzzAnswers{});
     std::string path = WriteInput("a.ace", data, size);
-    int32_t opened = Open(path.c_str(), data, static_cast<int32_t>(std::min(size, kHeadLimit)));
+    int32_t opened = Open(path.c_str(), data, static_cast<int32_t>(std::min<size_t>(size, ACE_HEAD_SIZE)));
     if (opened == 0) return 0;
     if (opened != 1 && opened != 2) Broken("Open result");
     ListItem item;
@@ -63,7 +61,7 @@ int FuzzListing(const uint8_t* data, size_t size) {
     }
     ArchiveInfo info;
     Close(&info);
-    char next[512];
+    char next[ACE_ARCHIVE_PATH_SIZE];
     GetNextName(next);
     if (std::memchr(next, 0, sizeof next) == nullptr) Broken("unterminated next name");
     return 0;

@@ -22,7 +22,7 @@ bool Plan(const PluginModule& plugin, bool testOnly, ArchiveDescription& descrip
     uint64_t count = 0, bytes = 0;
     auto onEntry = [&](const ListItem& item, const ListItemDetails& details) {
         if (!SelectedByPatterns(item.itemName) || details.continuedFromPrevious) return;
-        bool directory = (item.itemAttributes & 0x10) != 0;
+        bool directory = (item.itemAttributes & ACE_ATTRIBUTE_DIRECTORY) != 0;
         if (directory) g_session.directories[item.itemName].time = (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow;
         if (!testOnly && directory) return;
         ++count;
@@ -79,7 +79,7 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
     for (size_t i = 0; i < items.size(); ++i) {
         std::memset(&items[i], 0, sizeof items[i]);
         std::strncpy(items[i].itemName, g_session.patternsAnsi[i].c_str(), ACE_ITEM_NAME_SIZE - 1);
-        items[i].itemAttributes = 0x10;
+        items[i].itemAttributes = ACE_ATTRIBUTE_DIRECTORY;
     }
     g_session.patternUsed.assign(items.size(), false);
 

@@ -15,11 +15,6 @@
 namespace acehost {
 namespace {
 
-// As far as the plug-in's archive search looks for the archive header.
-constexpr size_t kHeadLimit = 128 * 1024;
-// The plug-in's archive path, which GetNextName copies out.
-constexpr size_t kPathSize = 512;
-
 // What the table shows of one entry; the plug-in's records are 1.5 KiB.
 struct Row {
     std::string name; // ANSI
@@ -31,16 +26,16 @@ struct Row {
     std::string hostName; // UTF-8
     int32_t versionNeeded;
 
-    bool IsDirectory() const { return (attributes & 0x10) != 0; }
+    bool IsDirectory() const { return (attributes & ACE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 
 std::string Attributes(uint32_t attributes) {
     std::string text = ".....";
-    if (attributes & 0x10) text[0] = 'D';
-    if (attributes & 0x01) text[1] = 'R';
-    if (attributes & 0x02) text[2] = 'H';
-    if (attributes & 0x04) text[3] = 'S';
-    if (attributes & 0x20) text[4] = 'A';
+    if (attributes & ACE_ATTRIBUTE_DIRECTORY) text[0] = 'D';
+    if (attributes & ACE_ATTRIBUTE_READONLY) text[1] = 'R';
+    if (attributes & ACE_ATTRIBUTE_HIDDEN) text[2] = 'H';
+    if (attributes & ACE_ATTRIBUTE_SYSTEM) text[3] = 'S';
+    if (attributes & ACE_ATTRIBUTE_ARCHIVE) text[4] = 'A';
     return text;
 }
 
@@ -143,7 +138,7 @@ bool ListVolume(const PluginModule& plugin, const std::string& path, const std::
                 ArchiveDescription& description) {
     ArchiveInfo& info = description.info;
     std::string head, why;
-    if (!ReadFileHead(path, kHeadLimit, head, why)) {
+    if (!ReadFileHead(path, ACE_HEAD_SIZE, head, why)) {
         if (!g_session.planning) ReportFailure("cannot read " + path + ": " + why);
         return false;
     }
@@ -181,7 +176,7 @@ int ListFurtherVolumes(const PluginModule& plugin,
     g_session.currentVolume = g_session.archiveAnsi;
     int volumes = 1;
     for (;;) {
-        char next[kPathSize] = {};
+        char next[ACE_ARCHIVE_PATH_SIZE] = {};
         plugin.getNextName(next);
         std::string found, why;
         if (!LocateNextVolume(next, found, why)) {

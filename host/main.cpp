@@ -25,16 +25,14 @@ namespace {
 // The command line's names in the plug-in's code page. The archive and the
 // volume directory become absolute first, since -C changes the current directory.
 bool PrepareNames(const Options& options, std::string& error) {
-    // The plug-in keeps the archive's name in 512 bytes, terminator included.
-    constexpr size_t kArchivePathSize = 512;
     g_session.startDirectory = AbsolutePath(".");
     g_session.archivePath = AbsolutePath(options.archive);
     if (!ArgumentToAnsi(g_session.archivePath, g_session.archiveAnsi)) {
         error = "the archive's name has characters outside code page 1252, which the plug-in cannot take";
         return false;
     }
-    if (g_session.archiveAnsi.size() >= kArchivePathSize) {
-        error = "the archive's full name is longer than the plug-in takes (" + std::to_string(kArchivePathSize - 1) +
+    if (g_session.archiveAnsi.size() >= ACE_ARCHIVE_PATH_SIZE) {
+        error = "the archive's full name is longer than the plug-in takes (" + std::to_string(ACE_ARCHIVE_PATH_SIZE - 1) +
                 " bytes)";
         return false;
     }
@@ -59,9 +57,8 @@ bool PrepareNames(const Options& options, std::string& error) {
 bool RefuseLaterVolume() {
     // Listed alone, a later volume shows what it holds.
     if (g_session.options.command == Command::List && g_session.options.oneVolume) return false;
-    constexpr size_t kHeadLimit = 128 * 1024; // as far as the plug-in looks for the archive header
     std::string head, why;
-    if (!ReadFileHead(g_session.archivePath, kHeadLimit, head, why)) return false; // told by the command
+    if (!ReadFileHead(g_session.archivePath, ACE_HEAD_SIZE, head, why)) return false; // told by the command
     VolumeHeader header = FindVolumeHeader(head);
     if (!header.found || !header.multiVolume || header.number == 0) return false;
     // Named as the user named it; acehost has not moved yet (-C).

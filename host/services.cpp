@@ -37,11 +37,6 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-// The archive path the plug-in hands to RequestNextVolume holds 512 bytes.
-constexpr size_t kPathSize = 512;
-// As far as the plug-in's archive search looks for the archive header.
-constexpr size_t kHeadLimit = 128 * 1024;
-
 bool IsFile(const std::string& ansi) {
     DWORD attributes = GetFileAttributesA(ansi.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -285,9 +280,9 @@ bool FindVolume(std::string& name) {
     return true;
 }
 
-// Writes name into the plug-in's 512-byte path; false when it does not fit.
+// Writes name into the plug-in's archive path; false when it does not fit.
 bool Rewrite(char* path, const std::string& name) {
-    if (name.size() >= kPathSize) return false;
+    if (name.size() >= ACE_ARCHIVE_PATH_SIZE) return false;
     std::memcpy(path, name.c_str(), name.size() + 1);
     g_session.currentVolume = name;
     return true;
@@ -301,7 +296,7 @@ int ExpectedVolume() { return (g_session.volumeNumber + 1) & 0xFF; }
 bool IsNextVolume(const std::string& ansi, std::string& why) {
     std::string head, error;
     VolumeHeader header;
-    if (ReadFileHead(AnsiToArgument(ansi), kHeadLimit, head, error)) header = FindVolumeHeader(head);
+    if (ReadFileHead(AnsiToArgument(ansi), ACE_HEAD_SIZE, head, error)) header = FindVolumeHeader(head);
     if (!header.found) {
         why = DisplayName(ansi) + " is no volume of an ACE archive";
         return false;
@@ -364,7 +359,9 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
             continue;
         }
         if (Take(path, ansi)) return 1;
-        WriteText(stdout, "That path is too long (the plug-in takes at most " + std::to_string(kPathSize - 1) + " bytes).\n");
+        WriteText(stdout, "That path is too long (the plug-in takes at most " + std::to_string(ACE_ARCHIVE_PATH_SIZE - 1) +
+                              " bytes).
+");
     }
 }
 
@@ -380,7 +377,7 @@ bool LocateNextVolume(const std::string& wanted, std::string& found, std::string
     if (!g_session.volumesAnsi.empty()) places.push_back(g_session.volumesAnsi + kSeparator + BaseName(wanted));
     why.clear();
     for (std::string place : places) {
-        if (!FindVolume(place) || !IsNextVolume(place, why) || place.size() >= kPathSize) continue;
+        if (!FindVolume(place) || !IsNextVolume(place, why) || place.size() >= ACE_ARCHIVE_PATH_SIZE) continue;
         found = place;
         return true;
     }

@@ -89,7 +89,7 @@ const std::vector<FailureCase> kCases = {
     {"DirectoryNameTaken",
      [] {
          acewrite::Entry entry = Directory("taken");
-         entry.attributes |= 0x01;
+         entry.attributes |= ACE_ATTRIBUTE_READONLY;
          return entry;
      },
      [](const fs::path& out) { acewrite::WriteBytes((out / "taken").string(), BytesOf("mine")); }, {"10 taken"},

@@ -46,7 +46,7 @@ TEST_P(ExtractFileCases, ContentTimeAndAttributes) {
     EXPECT_TRUE(host_.Reports().empty());
     EXPECT_EQ(Contents("f.bin"), entry.data);
     EXPECT_EQ(LastWrite(out_ / "f.bin"), LocalTime(t[0], t[1], t[2], t[3], t[4], t[5]));
-    EXPECT_EQ(ReadOnly(out_ / "f.bin"), (c.attributes & 0x01) != 0);
+    EXPECT_EQ(ReadOnly(out_ / "f.bin"), (c.attributes & ACE_ATTRIBUTE_READONLY) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +93,7 @@ TEST_F(ExtractFiles, ZeroLengthFile) {
 TEST_F(ExtractFiles, Directories) {
     fs::create_directory(out_ / "old");
     acewrite::Entry old = Directory("old");
-    old.attributes |= 0x01; // read-only: files still go into it
+    old.attributes |= ACE_ATTRIBUTE_READONLY; // files still go into it
     old.fileTime = DosTime(2000, 1, 1, 0, 0, 0);
     Extract(Write(Plain({old, Directory("new"), Directory("new\\sub"), StoredFile("new\\sub\\f", BytesOf("f")),
                          StoredFile("old\\g", BytesOf("g"))})));

@@ -39,12 +39,12 @@ TEST_F(ExtractOpen, NameThatDoesNotFitDoesNothing) {
         return name + "test.ace";
     };
     ASSERT_EQ(named(250).size(), 250u);
-    ASSERT_EQ(named(512).size(), 512u);
+    ASSERT_EQ(named(ACE_ARCHIVE_PATH_SIZE).size(), size_t{ACE_ARCHIVE_PATH_SIZE});
     Extract(named(250));
     EXPECT_EQ(Contents("f"), BytesOf("f"));
     fs::remove(out_ / "f");
     host_.Clear();
-    Extract(named(512));
+    Extract(named(ACE_ARCHIVE_PATH_SIZE));
     EXPECT_TRUE(host_.calls.empty());
 
     std::memset(request_.archiveName, 'a', sizeof request_.archiveName);

@@ -161,7 +161,7 @@ TEST_P(ExtractVolumes, HostMayRenameTheNextVolume) {
     const std::string moved = root_.File("moved.part");
     fs::rename(acewrite::VolumeName(first, 2), moved);
     host_.nextVolume = [&](char* path) {
-        if (fs::path(path).filename() == "test.C01") std::snprintf(path, 512, "%s", moved.c_str());
+        if (fs::path(path).filename() == "test.C01") std::snprintf(path, ACE_ARCHIVE_PATH_SIZE, "%s", moved.c_str());
         return 1;
     };
     Extract(first);

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"Pattern", {Item("e2"), Item("e?"), Item("e5")},
                   {"e2", "e4", "e5"}, true},
         LimitCase{"Star", {Item("*")}, {"e2", "e4", "e5"}, true},
-        LimitCase{"DirectoryItem", {Item("e2"), Item("d", 0x10), Item("e5")},
+        LimitCase{"DirectoryItem", {Item("e2"), Item("d", ACE_ATTRIBUTE_DIRECTORY), Item("e5")},
                   {"e2", "e4", "e5"}, true},
         LimitCase{"NoItems", {}, {"e2", "e4", "e5"}, true},
         // Three wanted, two found: the limit is never reached.

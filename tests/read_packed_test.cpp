@@ -218,7 +218,7 @@ TEST_F(ReadPackedTest, HostMayRenameTheNextVolume) {
     const std::string moved = dir.File("moved.bin");
     std::filesystem::rename(volumes[1], moved);
     host.nextVolume = [&](char* path) {
-        std::memset(path, 'z', kArchivePathSize); // even unterminated, the path stays within its storage
+        std::memset(path, 'z', ACE_ARCHIVE_PATH_SIZE); // even unterminated, the path stays within its storage
         std::memcpy(path, moved.c_str(), moved.size() + 1);
         return 1;
     };

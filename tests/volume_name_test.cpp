@@ -12,11 +12,11 @@
 namespace {
 
 std::string NextName() {
-    char out[kArchivePathSize + 16];
+    char out[ACE_ARCHIVE_PATH_SIZE + 16];
     std::memset(out, 0x7F, sizeof out);
     GetNextName(out);
-    for (size_t i = kArchivePathSize; i < sizeof out; ++i) EXPECT_EQ(0x7F, out[i]) << "written beyond 512 bytes";
-    return std::string(out, strnlen(out, kArchivePathSize));
+    for (size_t i = ACE_ARCHIVE_PATH_SIZE; i < sizeof out; ++i) EXPECT_EQ(0x7F, out[i]) << "written beyond 512 bytes";
+    return std::string(out, strnlen(out, ACE_ARCHIVE_PATH_SIZE));
 }
 
 struct NameCase {

@@ -57,7 +57,25 @@ typedef struct ArchiveInfo {
     int32_t hasAuthenticity;
 } ArchiveInfo;
 
-#define ACE_ITEM_NAME_SIZE 1104
+/* Limits of the interface, in bytes, terminators included. */
+#define ACE_ITEM_NAME_SIZE 1104    /* ListItem.itemName */
+#define ACE_REQUEST_NAME_SIZE 1024 /* ExtractRequest.archiveName */
+/* The plug-in's copy of the archive's name: a longer name is refused. It is
+ * the path RequestNextVolume may rewrite and what GetNextName fills. */
+#define ACE_ARCHIVE_PATH_SIZE 512
+/* The output names AnnounceOutput, ConfirmOutput and BeginEntry are given. */
+#define ACE_OUTPUT_NAME_SIZE 512
+/* The archive header lies within this many bytes of the file's start: all
+ * of the head a host need read and pass to Open. */
+#define ACE_HEAD_SIZE 131072
+
+/* Attribute bits of ListItem.itemAttributes, the Windows file attributes.
+ * The plug-in acts on read-only and directory; the others are for showing. */
+#define ACE_ATTRIBUTE_READONLY 0x01
+#define ACE_ATTRIBUTE_HIDDEN 0x02
+#define ACE_ATTRIBUTE_SYSTEM 0x04
+#define ACE_ATTRIBUTE_DIRECTORY 0x10
+#define ACE_ATTRIBUTE_ARCHIVE 0x20
 
 /* One entry: filled by GetListItem, and the element of ExtractRequest.items. */
 typedef struct ListItem {
@@ -82,7 +100,7 @@ typedef struct ListItemDetails {
 } ListItemDetails;
 
 typedef struct ExtractRequest {
-    char archiveName[1024];
+    char archiveName[ACE_REQUEST_NAME_SIZE];
     ListItem* items;
     int32_t itemCount;
     uint8_t hostArea[256];
