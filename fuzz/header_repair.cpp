@@ -22,7 +22,7 @@ constexpr size_t kFileFixedEnd = 35; // end of a file header's fixed fields
 constexpr uint8_t kFileBlock = 1;
 constexpr uint16_t kHasSkipCount = 0x0001;
 constexpr uint16_t kSpansVolumes = 0x3000;
-constexpr size_t kSearchLimit = 131072;
+constexpr size_t kSearchLimit = ACE_HEAD_SIZE; // as far as the plug-in looks
 const char kSignature[] = "**ACE**";
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
