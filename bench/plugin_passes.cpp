@@ -12,6 +12,7 @@
 #include "decode/entry_stream.h"
 #include "deflate_baseline.h"
 #include "plugin/call_state.h"
+#include "support/service_table.h"
 
 namespace bench {
 
@@ -30,13 +31,6 @@ int32_t ACE_CALL BenchReportError(int32_t code, const char* text) {
     return 0;
 }
 
-int32_t ACE_CALL Select(ExtractRequest*, const char*) { return 1; }
-int32_t ACE_CALL Announce(const char*) { return 0; }
-int32_t ACE_CALL Confirm(const char*, uint32_t, uint32_t) { return 'Y'; }
-int32_t ACE_CALL NoAbort() { return 0; }
-int32_t ACE_CALL Notice() { return 0; }
-int32_t ACE_CALL Begin(int32_t, const char*) { return 0; }
-int32_t ACE_CALL Progress(uint32_t, uint32_t) { return 0; }
 int32_t ACE_CALL NoNextVolume(char*) { return 0; }
 
 std::vector<uint8_t> HeadOf(const std::string& path) {
@@ -51,20 +45,11 @@ std::vector<uint8_t> HeadOf(const std::string& path) {
 } // namespace
 
 void InstallBenchHost() {
-    HostServices services{};
-    services.SelectEntry = Select;
-    services.AnnounceOutput = Announce;
+    HostServices services = DefaultServices();
     services.UpdateCrc = BenchUpdateCrc;
-    services.ConfirmOutput = Confirm;
-    services.PollAbort = NoAbort;
-    services.CancelNotice = Notice;
-    services.BeginEntry = Begin;
-    services.ReportProgress = Progress;
     services.ReportError = BenchReportError;
     services.RequestNextVolume = NoNextVolume;
-    PluginInfo info{};
-    info.recordSize = sizeof info;
-    Prepare(&services, &info);
+    InstallServices(services);
 }
 
 EntryPass DecodeArchive(const std::string& path) {

@@ -1,7 +1,5 @@
 #include "fuzz_host.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +23,6 @@ static bool ProcessGone(int id) { return ::kill(id, 0) != 0 && errno == ESRCH; }
 #endif
 
 FuzzAnswers g_fuzzAnswers;
-
-uint32_t HostCrc(uint32_t crc, const void* data, uint32_t count) {
-    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
-}
 
 namespace {
 
@@ -63,7 +57,6 @@ int32_t ACE_CALL AnnounceOutput(const char* name) {
     CheckRelative(name);
     return 0;
 }
-uint32_t ACE_CALL UpdateCrc(uint32_t crc, const void* data, uint32_t count) { return HostCrc(crc, data, count); }
 int32_t ACE_CALL ConfirmOutput(const char* name, uint32_t, uint32_t) {
     CheckRelative(name);
     uint32_t index = g_confirmIndex++;
@@ -74,12 +67,10 @@ int32_t ACE_CALL PollAbort() {
     if (poll >= kPollLimit) return 1;
     return g_fuzzAnswers.abortAfterPolls >= 0 && poll >= g_fuzzAnswers.abortAfterPolls;
 }
-int32_t ACE_CALL Quiet() { return 0; }
 int32_t ACE_CALL BeginEntry(int32_t mode, const char*) {
     if (mode < 0 || mode > 2) Broken("BeginEntry mode", nullptr);
     return 0;
 }
-int32_t ACE_CALL ReportProgress(uint32_t, uint32_t) { return 0; }
 int32_t ACE_CALL ReportError(int32_t code, const char* text) {
     if (code < 0 || code > 10 || code == 2 || code == 3) Broken("report code", nullptr);
     // Names and paths come with codes 0, 1, 8, 9 and 10; 5, 6 and 7 have no
@@ -105,22 +96,15 @@ void InstallFuzzHost() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    HostServices services;
-    std::memset(&services, 0, sizeof services);
+    HostServices services = DefaultServices(); // the real CRC; progress and notices ignored
     services.SelectEntry = SelectEntry;
     services.AnnounceOutput = AnnounceOutput;
-    services.UpdateCrc = UpdateCrc;
     services.ConfirmOutput = ConfirmOutput;
     services.PollAbort = PollAbort;
-    services.CancelNotice = Quiet;
     services.BeginEntry = BeginEntry;
-    services.ReportProgress = ReportProgress;
     services.ReportError = ReportError;
     services.RequestNextVolume = RequestNextVolume;
-    PluginInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    Prepare(&services, &info);
+    InstallServices(services);
 }
 
 void ResetFuzzHost(const FuzzAnswers& answers) {

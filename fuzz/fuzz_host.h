@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/service_table.h"
+
 struct FuzzAnswers {
     uint32_t selectMask = ~0u;    // entry i is selected when bit (i % 32) is set
     uint32_t refuseMask = 0;      // file i gets ConfirmOutput 'N' when bit (i % 32) is set
@@ -16,10 +18,6 @@ struct FuzzAnswers {
 };
 
 extern FuzzAnswers g_fuzzAnswers;
-
-// The CRC as the host computes it for the plug-in (UpdateCrc): a value
-// started from 0xFFFFFFFF and continued piece by piece, never inverted.
-uint32_t HostCrc(uint32_t crc, const void* data, uint32_t count);
 
 // PollAbort answers 1 from this poll of a run on, whatever the answers say:
 // an entry claiming gigabytes then stops after about 256 KiB (one poll per

@@ -70,9 +70,9 @@ void RepairArchive(uint8_t* data, size_t size, bool entryCrc) {
             !(flags & kSpansVolumes)) {
             // A stored entry delivers its packed bytes, as many as its unpacked size asks and the file holds.
             const size_t count = size_t(std::min<uint64_t>({skip, Get32(fixed + kUnpackedAt), size - end}));
-            Put32(header + kCrcAt, HostCrc(0xFFFFFFFFu, data + end, uint32_t(count)));
+            Put32(header + kCrcAt, TestCrc(0xFFFFFFFFu, data + end, count));
         }
-        Put16(header, uint16_t(HostCrc(0xFFFFFFFFu, header + kPrefix, uint32_t(headerSize))));
+        Put16(header, uint16_t(TestCrc(0xFFFFFFFFu, header + kPrefix, headerSize)));
         if (skip > size - end) return;
         block = end + size_t(skip);
     }

@@ -87,12 +87,6 @@ struct CountingHost {
 };
 CountingHost* g_host = nullptr;
 
-int32_t ACE_CALL Select(ExtractRequest*, const char*) { return 1; }
-int32_t ACE_CALL Announce(const char*) { return 0; }
-uint32_t ACE_CALL Crc(uint32_t crc, const void* data, uint32_t count) { return TestCrc(crc, data, count); }
-int32_t ACE_CALL Confirm(const char*, uint32_t, uint32_t) { return 'Y'; }
-int32_t ACE_CALL NoAbort() { return 0; }
-int32_t ACE_CALL Notice() { return 0; }
 int32_t ACE_CALL Begin(int32_t mode, const char* name) {
     g_host->begun.push_back(std::to_string(mode) + " " + name);
     return 0;
@@ -106,7 +100,6 @@ int32_t ACE_CALL Report(int32_t code, const char* text) {
     g_host->reports.push_back(std::to_string(code) + (text ? std::string(" ") + text : ""));
     return 0;
 }
-int32_t ACE_CALL NextVolume(char*) { return 1; }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -116,22 +109,11 @@ class SizeLimits : public ::testing::Test {
 protected:
     SizeLimits() : out_(dir_.Path() / "out"), saved_(fs::current_path()) {
         g_host = &host_;
-        HostServices services;
-        std::memset(&services, 0, sizeof services);
-        services.SelectEntry = Select;
-        services.AnnounceOutput = Announce;
-        services.UpdateCrc = Crc;
-        services.ConfirmOutput = Confirm;
-        services.PollAbort = NoAbort;
-        services.CancelNotice = Notice;
+        HostServices services = DefaultServices();
         services.BeginEntry = Begin;
         services.ReportProgress = Progress;
         services.ReportError = Report;
-        services.RequestNextVolume = NextVolume;
-        PluginInfo info;
-        std::memset(&info, 0, sizeof info);
-        info.recordSize = sizeof info;
-        Prepare(&services, &info);
+        InstallServices(services);
         fs::create_directory(out_);
         fs::current_path(out_);
     }

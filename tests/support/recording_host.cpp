@@ -1,8 +1,8 @@
 #include "support/recording_host.h"
 
-#include <zlib.h>
+#include <utility>
 
-#include <cstring>
+#include "support/service_table.h"
 
 namespace {
 
@@ -63,17 +63,11 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
 
 } // namespace
 
-uint32_t TestCrc(uint32_t crc, const void* data, size_t count) {
-    // zlib inverts before and after; the plug-in's register is not inverted.
-    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), static_cast<uInt>(count)));
-}
-
 RecordingHost::RecordingHost() { g_active = this; }
 RecordingHost::~RecordingHost() { g_active = nullptr; }
 
 HostServices RecordingHost::Services() const {
-    HostServices services;
-    std::memset(&services, 0, sizeof services);
+    HostServices services = DefaultServices();
     services.SelectEntry = SelectEntry;
     services.AnnounceOutput = AnnounceOutput;
     services.UpdateCrc = UpdateCrc;
@@ -87,13 +81,7 @@ HostServices RecordingHost::Services() const {
     return services;
 }
 
-void RecordingHost::Install() {
-    HostServices services = Services();
-    PluginInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.recordSize = sizeof info;
-    Prepare(&services, &info);
-}
+void RecordingHost::Install() { InstallServices(Services()); }
 
 std::vector<ServiceCall> RecordingHost::Calls(const std::string& service) const {
     std::vector<ServiceCall> out;

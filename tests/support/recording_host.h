@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/service_table.h"
+
 struct ServiceCall {
     std::string service; // "SelectEntry", "ReportError", ...
     std::vector<int64_t> numbers; // integer arguments in order
@@ -53,7 +55,3 @@ public:
         crcCalls = 0;
     }
 };
-
-// The CRC the host computes for the plug-in: the reflected CRC-32 register
-// continued over the bytes, without final inversion.
-uint32_t TestCrc(uint32_t crc, const void* data, size_t count);
