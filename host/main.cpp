@@ -92,7 +92,9 @@ bool ArchiveReadable() {
     }
     std::string head, why;
     if (!ReadFileHead(g_session.archivePath, 1, head, why)) {
-        ReportFailure("cannot open " + shown + ": " + why);
+        // The system's own words: FormatMessage's on Windows, not the C library's.
+        std::string reason = OpenProblem(g_session.archiveAnsi);
+        ReportFailure("cannot open " + shown + ": " + (reason.empty() ? why : reason));
         return false;
     }
     if (head.empty()) {

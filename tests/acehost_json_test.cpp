@@ -88,10 +88,10 @@ TEST_F(HostJsonTest, FailuresAreInTheDocument) {
         bool archive;        // the archive's description is there
     };
     const Case cases[] = {
-        {{"list", missing}, 2, "No such file or directory", false},
-        {{"test", missing}, 2, "No such file or directory", false},
-        {{"extract", missing, "-C", "never"}, 2, "No such file or directory", false},
-        {{"comment", missing}, 2, "No such file or directory", false},
+        {{"list", missing}, 2, "cannot open", false},
+        {{"test", missing}, 2, "cannot open", false},
+        {{"extract", missing, "-C", "never"}, 2, "cannot open", false},
+        {{"comment", missing}, 2, "cannot open", false},
         {{"test", damagedPath}, 2, "CRC mismatch in bad.txt", true},
         {{"list", damagedPath, "nothing*"}, 1, "no entry matches", true},
     };
