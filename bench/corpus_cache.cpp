@@ -46,8 +46,6 @@ bool WriteCorpusFiles(const std::string& root, const std::vector<CorpusFile>& fi
 
 // Method-1 entries. In a solid archive an entry may match into the bytes
 // before it in the ring, which are the last 4 MiB of the entries before it.
-// One thread: the encoder assigns its codes with the plug-in's own
-// BuildLookup, whose scratch is a module global.
 std::vector<acewrite::Entry> CompressedEntries(const std::vector<CorpusFile>& files, bool solid) {
     std::vector<acewrite::Entry> entries(files.size());
     Bytes all;

@@ -7,11 +7,10 @@
 
 #include "allocation_count.h"
 #include "archive/archive_file.h"
-#include "archive/call_state.h"
 #include "archive/header.h"
-#include "decode/entry_stream.h"
 #include "deflate_baseline.h"
-#include "plugin/call_state.h"
+#include "extract/entry_data.h"
+#include "plugin/plugin_state.h"
 #include "support/service_table.h"
 
 namespace bench {
@@ -55,24 +54,26 @@ void InstallBenchHost() {
 EntryPass DecodeArchive(const std::string& path) {
     EntryPass pass;
     g_reports = 0;
-    if (!StoreArchivePath(path.c_str()) || !PrepareCallState()) {
-        ReleaseCallState();
+    // The plug-in's own call state and decoder, as Extract uses them.
+    if (!StoreArchivePath(g_plugin.archivePath, path.c_str()) ||
+        !PrepareCallState(g_call, g_plugin.services, g_plugin.archivePath)) {
+        ReleaseCallState(g_call);
         return pass;
     }
-    pass.opened = OpenArchive(true);
+    pass.opened = OpenArchive(g_call, true);
     if (pass.opened) {
         static uint8_t chunk[kOutputChunkSize];
-        while (!g_call.errorFlag && ReadHeader(true)) {
-            if (g_header.headType != kBlockFile) continue;
-            StartEntryData();
+        while (!g_call.errorFlag && ReadHeader(g_call, true)) {
+            if (g_call.header.headType != kBlockFile) continue;
+            StartEntry(g_call, g_decoder);
             if (g_call.errorFlag) break;
-            for (uint32_t n; (n = ReadEntryData(chunk, kOutputChunkSize)) != 0;) pass.bytes += n;
+            for (uint32_t n; (n = ReadEntryData(g_decoder, chunk, kOutputChunkSize)) != 0;) pass.bytes += n;
             ++pass.entries;
-            if (g_entry.runningCrc != g_header.file.crc32) ++pass.crcMismatches;
+            if (g_decoder.entry.runningCrc != g_call.header.file.crc32) ++pass.crcMismatches;
         }
-        CloseArchive();
+        CloseArchive(g_call);
     }
-    ReleaseCallState();
+    ReleaseCallState(g_call);
     pass.reports = g_reports;
     return pass;
 }

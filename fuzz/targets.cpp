@@ -6,14 +6,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "archive/archive_file.h"
-#include "archive/call_state.h"
-#include "archive/header.h"
-#include "decode/bit_reader.h"
-#include "decode/entry_stream.h"
-#include "decode/lz77.h"
+#include "decode/decoder.h"
 #include "fuzz_host.h"
-#include "plugin/call_state.h"
+#include "plugin/plugin_state.h"
+#include "support/decoder_calls.h"
 
 namespace {
 
@@ -135,90 +131,39 @@ int RingBits(uint32_t cap) {
     return bits;
 }
 
-// Opens the packed bytes as the archive file and puts a file header for
-// them into the record, as ReadHeader would leave it. The call state is
-// obtained once per process and reused by every input, with a ring of
-// 2^ringBits bytes in the largest one's storage, started afresh: the
-// plug-in's own preparation allocates and frees a 4 MiB ring per call.
-void OpenRawEntry(const std::string& path, uint32_t packedSize, uint32_t unpackedSize, uint8_t method,
-                  uint16_t parameters, bool solid, int ringBits) {
+// The raw targets' decoder, in a call state of its own obtained once per
+// process and reused by every input, with a ring of 2^ringBits bytes in the
+// largest one's storage, started afresh: the plug-in's own preparation
+// allocates and frees a 4 MiB ring per call. The plug-in's call state is
+// never touched, so that no other target frees this one.
+Decoder& RawDecoder(int ringBits) {
+    static char path[kArchivePathSize];
     static CallState held;
+    static CallState call;
+    static Decoder decoder;
     if (held.dictionary.data == nullptr) {
-        if (!PrepareCallState() || g_call.dictionary.bits != kMaxDictionaryBits) Broken("call state");
-        held = g_call;
+        if (!PrepareCallState(held, g_plugin.services, path) || held.dictionary.bits != kMaxDictionaryBits)
+            Broken("call state");
     }
-    g_call = held;
-    Dictionary& ring = g_call.dictionary;
+    call = held;
+    Dictionary& ring = call.dictionary;
     ring.bits = static_cast<int16_t>(ringBits);
     ring.size = uint32_t{1} << ringBits;
     ring.mask = ring.size - 1;
     ring.position = 0;
     ring.fresh = true;
-    g_archiveFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (g_archiveFile == INVALID_HANDLE_VALUE) Broken("open packed data");
-    g_solid = solid;
-    g_header.headType = kBlockFile;
-    g_header.headFlags = kFlagSkipCount;
-    g_header.file.packedSize = packedSize;
-    g_header.file.unpackedSize = unpackedSize;
-    g_header.file.method = method;
-    g_header.file.parameters = parameters;
-    g_header.file.nameLength = 1;
-    g_header.file.tail[0] = 'x';
-    g_header.file.tail[1] = 0;
-    g_call.packedLeft = packedSize;
+    decoder.call = &call;
+    return decoder;
 }
-
-// Closes the file; the call state stays held for the next input, and the
-// record no longer points at it, so that no other target frees it.
-void CloseRawEntry() {
-    CloseArchive();
-    g_call = CallState{};
-}
-
-// What one decoding call leaves behind, for comparing the two forms.
-struct FormCall {
-    int produced;
-    int symbolsLeft;
-    uint32_t position;
-    int wordIndex;
-    int bitOffset;
-    uint32_t window;
-    uint32_t distances[4];
-    int index;
-    std::vector<uint8_t> bytes;
-    bool operator==(const FormCall&) const = default;
-};
 
 // Decodes call by call until the limits or the output cap are used up;
 // half the decoder target's cap, as each input is decoded twice.
-std::vector<FormCall> DecodeCalls(const std::string& path, uint32_t packedSize, const uint8_t* limits,
-                                   size_t limitCount, bool plain) {
-    const uint32_t cap = OutputCap(packedSize) / 2;
-    const int ringBits = RingBits(cap);
-    OpenRawEntry(path, packedSize, 0xFFFFFFFFu, 1, uint16_t(ringBits - 10), false, ringBits);
-    StartEntryData();
-    std::vector<FormCall> calls;
-    const Dictionary& ring = g_call.dictionary;
-    uint32_t total = 0;
-    for (size_t call = 0; call < limitCount && total < cap; ++call) {
-        const uint32_t start = ring.position;
-        g_lz.produced = 0;
-        g_lz.limit = static_cast<int16_t>(1 + limits[call] * 7); // 1 .. 1786
-        plain ? DecodeSymbolsPlain() : DecodeSymbols();
-        FormCall state{g_lz.produced, g_lz.blockSymbolsLeft, ring.position, g_bits.wordIndex, g_bits.bitOffset,
-                        g_bits.window, {}, g_history.index, {}};
-        std::memcpy(state.distances, g_history.distances, sizeof state.distances);
-        const uint32_t produced = uint32_t(g_lz.produced);
-        const uint32_t first = std::min(produced, ring.size - start);
-        state.bytes.assign(ring.data + start, ring.data + start + first);
-        state.bytes.insert(state.bytes.end(), ring.data, ring.data + (produced - first));
-        total += produced;
-        calls.push_back(std::move(state));
-    }
-    CloseRawEntry();
-    return calls;
+std::vector<DecoderCall> FormCalls(const std::vector<uint8_t>& packed, const uint8_t* limits, size_t limitCount,
+                                   bool plain) {
+    const uint32_t cap = OutputCap(packed.size()) / 2;
+    std::vector<int> callLimits(limitCount);
+    for (size_t call = 0; call < limitCount; ++call) callLimits[call] = 1 + limits[call] * 7; // 1 .. 1786
+    return DecodeCalls(RawDecoder(RingBits(cap)), packed, plain, callLimits, cap, false);
 }
 
 } // namespace
@@ -234,23 +179,28 @@ int FuzzDecoder(const uint8_t* data, size_t size) {
     const bool solid = data[5] & 1;
     // The ring the parameters ask for; those asking for more than the
     // plug-in obtains are refused with the largest.
-    const int ringBits = std::clamp(parameters + 10, 11, kMaxDictionaryBits);
-    std::string path = WriteInput("a.ace", data + 6, packed);
-    OpenRawEntry(path, static_cast<uint32_t>(packed), unpackedSize, method, parameters, solid, ringBits);
+    Decoder& d = RawDecoder(std::clamp(parameters + 10, 11, kMaxDictionaryBits));
+    // The packed bytes straight from memory, as the entry's source.
+    MemorySource memory{data + 6, static_cast<uint32_t>(packed)};
+    EntryParameters entry{};
+    entry.method = method;
+    entry.unpackedSize = unpackedSize;
+    entry.dictionaryBits = parameters + 10;
+    entry.solid = solid;
+    entry.name = "x";
     // A solid archive's second entry carries the ring over.
-    for (int entry = 0; entry < (solid ? 2 : 1); ++entry) {
-        StartEntryData();
-        if (g_call.errorFlag) break;
+    for (int round = 0; round < (solid ? 2 : 1); ++round) {
+        StartEntryData(d, entry, FromMemory(memory));
+        if (d.call->errorFlag) break;
         uint64_t total = 0;
         uint32_t n;
-        while ((n = ReadEntryData(g_call.outputChunk, kOutputChunkSize)) != 0) {
+        while ((n = ReadEntryData(d, d.call->outputChunk, kOutputChunkSize)) != 0) {
             if (n > kOutputChunkSize) Broken("chunk larger than the buffer");
             total += n;
             if (total > unpackedSize) Broken("more than the unpacked size");
         }
         if (method == 1 && total != unpackedSize) Broken("compressed entry short of its unpacked size");
     }
-    CloseRawEntry();
     return 0;
 }
 
@@ -260,10 +210,9 @@ int FuzzForms(const uint8_t* data, size_t size) {
     ResetFuzzHost(FuzzAnswers{});
     const size_t limitCount = std::min<size_t>(data[0] + 1, size - 1);
     const uint8_t* limits = data + 1;
-    const size_t packed = size - 1 - limitCount;
-    std::string path = WriteInput("a.ace", data + 1 + limitCount, packed);
-    std::vector<FormCall> plain = DecodeCalls(path, uint32_t(packed), limits, limitCount, true);
-    std::vector<FormCall> fast = DecodeCalls(path, uint32_t(packed), limits, limitCount, false);
+    const std::vector<uint8_t> packed(data + 1 + limitCount, data + size);
+    std::vector<DecoderCall> plain = FormCalls(packed, limits, limitCount, true);
+    std::vector<DecoderCall> fast = FormCalls(packed, limits, limitCount, false);
     if (plain.size() != fast.size()) Broken("the two forms made different numbers of calls");
     for (size_t call = 0; call < plain.size(); ++call)
         if (!(plain[call] == fast[call])) Broken("the fast decoder differs from the plain one");

@@ -35,11 +35,11 @@ using BitReaderTest = DecodeFixture;
 
 TEST_F(BitReaderTest, FirstBitIsBit7OfTheFourthByte) {
     LoadBits({0x01, 0x02, 0x03, 0x84, 0xF0, 0x00, 0x00, 0x00});
-    EXPECT_EQ(0x84030201u, g_bits.window);
-    EXPECT_EQ(1u, PeekBits(1));
-    EXPECT_EQ(0x840u, PeekBits(12));
-    SkipBits(4);
-    EXPECT_EQ(0x40302010u, g_bits.window);
+    EXPECT_EQ(0x84030201u, reader.window);
+    EXPECT_EQ(1u, PeekBits(reader, 1));
+    EXPECT_EQ(0x840u, PeekBits(reader, 12));
+    SkipBits(reader, 4);
+    EXPECT_EQ(0x40302010u, reader.window);
 }
 
 struct SkipCase {
@@ -55,16 +55,16 @@ TEST_P(BitReaderSkips, PositionAndWindowFollowTheSkips) {
     LoadBits(stream);
     uint64_t pos = 0;
     for (int n : GetParam().skips) {
-        SkipBits(n);
+        SkipBits(reader, n);
         pos += static_cast<uint64_t>(n);
     }
-    EXPECT_EQ(GetParam().wordIndex, g_bits.wordIndex);
-    EXPECT_EQ(GetParam().bitOffset, g_bits.bitOffset);
-    EXPECT_EQ(ReferenceBits(stream, pos, 32), g_bits.window);
-    if (g_bits.bitOffset == 0) {
+    EXPECT_EQ(GetParam().wordIndex, reader.wordIndex);
+    EXPECT_EQ(GetParam().bitOffset, reader.bitOffset);
+    EXPECT_EQ(ReferenceBits(stream, pos, 32), reader.window);
+    if (reader.bitOffset == 0) {
         uint32_t word;
-        std::memcpy(&word, &stream[4 * static_cast<size_t>(g_bits.wordIndex)], 4);
-        EXPECT_EQ(word, g_bits.window) << "on a word boundary the window is exactly the next word";
+        std::memcpy(&word, &stream[4 * static_cast<size_t>(reader.wordIndex)], 4);
+        EXPECT_EQ(word, reader.window) << "on a word boundary the window is exactly the next word";
     }
 }
 
@@ -80,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BitReaderSkips,
 TEST_F(BitReaderTest, SkipOfZeroOnlyRecomputesTheWindow) {
     std::vector<uint8_t> stream = RandomBytes(64, 3);
     LoadBits(stream);
-    SkipBits(13);
-    const uint32_t window = g_bits.window;
-    g_bits.window = ~window;
-    SkipBits(0);
-    EXPECT_EQ(window, g_bits.window);
-    EXPECT_EQ(0, g_bits.wordIndex);
-    EXPECT_EQ(13, g_bits.bitOffset);
+    SkipBits(reader, 13);
+    const uint32_t window = reader.window;
+    reader.window = ~window;
+    SkipBits(reader, 0);
+    EXPECT_EQ(window, reader.window);
+    EXPECT_EQ(0, reader.wordIndex);
+    EXPECT_EQ(13, reader.bitOffset);
 }
 
 // Random skips over the whole loaded stream: the window always shows the
@@ -99,27 +99,47 @@ TEST_F(BitReaderTest, WindowMatchesTheStreamThroughTheFirstRefill) {
     bool refilled = false;
     while (pos + 21 < 8 * uint64_t{kStartBytes} - 32) {
         int n = static_cast<int>(random() % 22);
-        int before = g_bits.wordIndex;
-        SkipBits(n);
+        int before = reader.wordIndex;
+        SkipBits(reader, n);
         pos += static_cast<uint64_t>(n);
-        if (g_bits.wordIndex < before) {
+        if (reader.wordIndex < before) {
             // Consumed bits reached the end of word 1021, that is stream byte 4088.
             EXPECT_EQ(4088u, pos / 8 - pos / 8 % 4);
             refilled = true;
         }
-        ASSERT_EQ(ReferenceBits(stream, pos, 32), g_bits.window) << "at bit " << pos;
-        ASSERT_LE(g_bits.wordIndex, 1021);
+        ASSERT_EQ(ReferenceBits(stream, pos, 32), reader.window) << "at bit " << pos;
+        ASSERT_LE(reader.wordIndex, 1021);
     }
     EXPECT_TRUE(refilled);
     // Bytes 4088..4095 were moved to words 0 and 1; nothing more arrived
     // (no packed data is open), so the rest reads as zeros.
-    EXPECT_EQ(0, std::memcmp(g_call.bitBuffer, &stream[4088], 8));
-    for (uint32_t i = 8; i < kStartBytes; ++i) ASSERT_EQ(0, g_call.bitBuffer[i]);
+    EXPECT_EQ(0, std::memcmp(call.bitBuffer, &stream[4088], 8));
+    for (uint32_t i = 8; i < kStartBytes; ++i) ASSERT_EQ(0, call.bitBuffer[i]);
+}
+
+// A source longer than the buffer: each refill continues it where the
+// last read ended, so the window follows the whole stream, and past its
+// end reads zeros.
+TEST_F(BitReaderTest, RefillsContinueTheSource) {
+    std::vector<uint8_t> stream = RandomBytes(3 * kStartBytes + 100, 12);
+    MemorySource memorySource{stream.data(), static_cast<uint32_t>(stream.size())};
+    StartBits(reader, call.bitBuffer, FromMemory(memorySource));
+    std::mt19937 random(6);
+    uint64_t pos = 0;
+    int refills = 0;
+    while (pos < 8 * uint64_t{stream.size()} + 64) {
+        const int n = static_cast<int>(random() % 22);
+        const int before = reader.wordIndex;
+        SkipBits(reader, n);
+        pos += static_cast<uint64_t>(n);
+        if (reader.wordIndex < before) ++refills;
+        ASSERT_EQ(ReferenceBits(stream, pos, 32), reader.window) << "at bit " << pos;
+    }
+    EXPECT_GE(refills, 3);
 }
 
 struct MemoryCase {
     uint32_t length;
-    bool errorFlag;
 };
 
 class BitReaderFromMemory : public DecodeFixture, public ::testing::WithParamInterface<MemoryCase> {};
@@ -127,31 +147,30 @@ class BitReaderFromMemory : public DecodeFixture, public ::testing::WithParamInt
 TEST_P(BitReaderFromMemory, CopiesAtMostTheBufferAndResetsThePosition) {
     const MemoryCase& c = GetParam();
     std::vector<uint8_t> previous = RandomBytes(kStartBytes, 1);
-    std::memcpy(g_call.bitBuffer, previous.data(), kStartBytes);
-    g_bits.words = reinterpret_cast<uint32_t*>(g_call.bitBuffer);
-    g_bits.wordIndex = 500;
-    g_bits.bitOffset = 9;
+    std::memcpy(call.bitBuffer, previous.data(), kStartBytes);
+    reader.words = reinterpret_cast<uint32_t*>(call.bitBuffer);
+    reader.wordIndex = 500;
+    reader.bitOffset = 9;
     std::vector<uint8_t> source = RandomBytes(5000, 2);
-    g_call.errorFlag = c.errorFlag;
 
-    StartBitsFromMemory(source.data(), c.length);
+    MemorySource memorySource{source.data(), c.length};
+    StartBits(reader, call.bitBuffer, FromMemory(memorySource));
 
-    EXPECT_EQ(0, g_bits.wordIndex);
-    EXPECT_EQ(0, g_bits.bitOffset);
-    const uint32_t copied = c.errorFlag ? 0 : std::min(c.length, kStartBytes);
+    EXPECT_EQ(0, reader.wordIndex);
+    EXPECT_EQ(0, reader.bitOffset);
+    const uint32_t copied = std::min(c.length, kStartBytes);
     for (uint32_t i = 0; i < kStartBytes; ++i) {
-        // Without an error the bytes beyond the copied ones read as zeros.
-        uint8_t expected = i < copied ? source[i] : c.errorFlag ? previous[i] : 0;
-        ASSERT_EQ(expected, g_call.bitBuffer[i]) << "byte " << i;
+        // The bytes beyond the copied ones read as zeros.
+        uint8_t expected = i < copied ? source[i] : 0;
+        ASSERT_EQ(expected, call.bitBuffer[i]) << "byte " << i;
     }
     uint32_t first;
-    std::memcpy(&first, g_call.bitBuffer, 4);
-    EXPECT_EQ(first, g_bits.window);
+    std::memcpy(&first, call.bitBuffer, 4);
+    EXPECT_EQ(first, reader.window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BitReaderFromMemory,
-                         ::testing::Values(MemoryCase{0, false}, MemoryCase{3, false}, MemoryCase{100, false},
-                                           MemoryCase{4096, false}, MemoryCase{5000, false},
-                                           MemoryCase{5000, true}, MemoryCase{100, true}));
+                         ::testing::Values(MemoryCase{0}, MemoryCase{3}, MemoryCase{100}, MemoryCase{4096},
+                                           MemoryCase{5000}));
 
 } // namespace

@@ -35,7 +35,8 @@ TEST_P(BuildLookup7, PlacesSymbolsShortestFirstInTheSortsOrder) {
     const LookupCase& c = GetParam();
     std::vector<uint8_t> widths = c.widths;
     std::vector<uint16_t> lookup(128, kUntouched);
-    ASSERT_TRUE(BuildLookup(7, static_cast<int>(widths.size()) - 1, widths.data(), lookup.data()));
+    SortScratch sort;
+    ASSERT_TRUE(BuildLookup(sort, 7, static_cast<int>(widths.size()) - 1, widths.data(), lookup.data()));
     std::vector<uint16_t> expected(128, kUntouched);
     for (const Span& run : c.runs)
         for (int i = run.first; i <= run.last; ++i) expected[static_cast<size_t>(i)] = run.symbol;
@@ -74,7 +75,8 @@ class BuildLookupWide : public ::testing::TestWithParam<WideCase> {};
 TEST_P(BuildLookupWide, FailsOnlyWhenATooWideSymbolIsReached) {
     std::vector<uint8_t> widths = GetParam().widths;
     std::vector<uint16_t> lookup(2048, kUntouched);
-    EXPECT_EQ(GetParam().succeeds, BuildLookup(11, static_cast<int>(widths.size()) - 1, widths.data(), lookup.data()));
+    SortScratch sort;
+    EXPECT_EQ(GetParam().succeeds, BuildLookup(sort, 11, static_cast<int>(widths.size()) - 1, widths.data(), lookup.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuildLookupWide,
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildLookupWide,
 TEST(BuildLookup, AllZeroMainTableDecodesSymbol187WithOneBit) {
     std::vector<uint8_t> widths(kMainSymbols, 0);
     std::vector<uint16_t> lookup(2048, kUntouched);
-    ASSERT_TRUE(BuildLookup(11, kMainSymbols - 1, widths.data(), lookup.data()));
+    SortScratch sort;
+    ASSERT_TRUE(BuildLookup(sort, 11, kMainSymbols - 1, widths.data(), lookup.data()));
     EXPECT_EQ(std::vector<uint16_t>(2048, 187), lookup);
     for (int s = 0; s < kMainSymbols; ++s) EXPECT_EQ(s == 187 ? 1 : 0, widths[static_cast<size_t>(s)]) << s;
 }
@@ -94,24 +97,25 @@ TEST(BuildLookup, AllZeroMainTableDecodesSymbol187WithOneBit) {
 // input, whatever the widths; the tie order is pinned by the cases above.
 TEST(SortByWidth, SortsDescendingAndKeepsEverySymbol) {
     std::mt19937 random(17);
+    SortScratch sort;
     for (int round = 0; round < 2000; ++round) {
         int count = static_cast<int>(random() % kMainSymbols);
         int maxWidth = static_cast<int>(random() % 30);
         std::vector<uint8_t> widths(static_cast<size_t>(count) + 1);
         for (uint8_t& w : widths) w = static_cast<uint8_t>(maxWidth ? random() % (maxWidth + 1) : 0);
-        std::copy(widths.begin(), widths.end(), g_sort.sortWidths);
-        for (int k = 0; k <= count; ++k) g_sort.sortSymbols[k] = static_cast<uint16_t>(k);
-        if (count > 0) SortByWidth(0, count);
+        std::copy(widths.begin(), widths.end(), sort.sortWidths);
+        for (int k = 0; k <= count; ++k) sort.sortSymbols[k] = static_cast<uint16_t>(k);
+        if (count > 0) SortByWidth(sort, 0, count);
         std::vector<bool> seen(widths.size());
         for (int k = 0; k <= count; ++k) {
             if (k > 0) {
-                ASSERT_GE(g_sort.sortWidths[k - 1], g_sort.sortWidths[k]) << "round " << round;
+                ASSERT_GE(sort.sortWidths[k - 1], sort.sortWidths[k]) << "round " << round;
             }
-            uint16_t symbol = g_sort.sortSymbols[k];
+            uint16_t symbol = sort.sortSymbols[k];
             ASSERT_LE(symbol, count);
             ASSERT_FALSE(seen[symbol]);
             seen[symbol] = true;
-            ASSERT_EQ(widths[symbol], g_sort.sortWidths[k]);
+            ASSERT_EQ(widths[symbol], sort.sortWidths[k]);
         }
     }
 }
@@ -130,9 +134,9 @@ protected:
         LoadBits(bits.Finish());
         std::fill(std::begin(table.lookup), std::end(table.lookup), kUntouched);
         std::fill(std::begin(table.widths), std::end(table.widths), uint8_t{0xEE});
-        bool ok = ReadCodeTable(11, table.lookup, table.widths, static_cast<int>(widths.size()) - 1);
+        bool ok = ReadCodeTable(reader, decoder.sort, 11, table.lookup, table.widths, static_cast<int>(widths.size()) - 1);
         if (ok) {
-            EXPECT_EQ(kSentinel, PeekBits(15)) << "the table's bits were not consumed exactly";
+            EXPECT_EQ(kSentinel, PeekBits(reader, 15)) << "the table's bits were not consumed exactly";
         }
         return ok;
     }
@@ -168,7 +172,7 @@ TEST_F(TransmittedTable, NAboveMaxSymbolReadsOnlyTheTablesWidths) {
 // upper = 0: the width code is only symbol 0, the run symbol, with one bit.
 TEST_F(TransmittedTable, UpperZeroSendsOnlyRunsOfZeros) {
     ASSERT_TRUE(Read(std::vector<uint8_t>(kLengthSymbols, 0), {.n = 255, .upper = 0}));
-    EXPECT_EQ(1, g_sort.widthCodeWidths[0]);
+    EXPECT_EQ(1, decoder.sort.widthCodeWidths[0]);
     const uint16_t symbol = table.lookup[0];
     EXPECT_EQ(std::vector<uint16_t>(2048, symbol), std::vector<uint16_t>(std::begin(table.lookup), std::end(table.lookup)));
     for (int s = 0; s < kLengthSymbols; ++s) EXPECT_EQ(s == symbol ? 1 : 0, table.widths[s]);

@@ -14,8 +14,8 @@
 #include "acewrite/prefix_code.h"
 #include "archive/header.h"
 #include "decode/code_table.h"
-#include "decode/comment.h"
-#include "plugin/call_state.h"
+#include "extract/comment_text.h"
+#include "support/test_call.h"
 
 namespace {
 
@@ -50,29 +50,29 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
     return a;
 }
 
-// Each test works on the header record with a prepared call state (the
-// bit reader's words live there).
+// Each test works on the header record of a prepared call state of its
+// own (the bit reader's words live there too).
 class CommentDecoder : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(PrepareCallState());
-        std::memset(&g_header, 0xEE, sizeof g_header);
+        ASSERT_TRUE(state.Prepare());
+        std::memset(&header, 0xEE, sizeof header);
     }
-    void TearDown() override { ReleaseCallState(); }
+    void TearDown() override { state.Release(); }
 
     // An archive header with avSize AV bytes and the packed comment after
     // its size field (sizeField replaces the packed size when given).
-    static void PlaceArchiveComment(const Bytes& packed, uint8_t avSize = 0, int sizeField = -1) {
-        g_header.headType = kBlockArchive;
-        g_header.headFlags = kFlagComment;
-        g_header.archive.avSize = avSize;
-        Place(g_header.archive.tail, kArchiveTailSize, avSize, packed, sizeField);
+    void PlaceArchiveComment(const Bytes& packed, uint8_t avSize = 0, int sizeField = -1) {
+        header.headType = kBlockArchive;
+        header.headFlags = kFlagComment;
+        header.archive.avSize = avSize;
+        Place(header.archive.tail, kArchiveTailSize, avSize, packed, sizeField);
     }
-    static void PlaceFileComment(const Bytes& packed, uint16_t nameLength, uint8_t headType = kBlockFile) {
-        g_header.headType = headType;
-        g_header.headFlags = kFlagComment;
-        g_header.file.nameLength = nameLength;
-        if (nameLength + 2u <= kFileTailSize) Place(g_header.file.tail, kFileTailSize, nameLength, packed, -1);
+    void PlaceFileComment(const Bytes& packed, uint16_t nameLength, uint8_t headType = kBlockFile) {
+        header.headType = headType;
+        header.headFlags = kFlagComment;
+        header.file.nameLength = nameLength;
+        if (nameLength + 2u <= kFileTailSize) Place(header.file.tail, kFileTailSize, nameLength, packed, -1);
     }
     static void Place(uint8_t* tail, size_t tailSize, size_t offset, const Bytes& packed, int sizeField) {
         const uint32_t size = sizeField >= 0 ? static_cast<uint32_t>(sizeField) : static_cast<uint32_t>(packed.size());
@@ -83,15 +83,17 @@ protected:
     }
 
     // ReadComment into a buffer of textSize bytes followed by guard bytes.
-    static std::string Read(int32_t textSize = 4096) {
+    std::string Read(int32_t textSize = 4096) {
         buffer_.assign(static_cast<size_t>(textSize) + kGuard, 0xAA);
-        ReadComment(reinterpret_cast<char*>(buffer_.data()), textSize);
+        ReadComment(state.call, state.decoder, reinterpret_cast<char*>(buffer_.data()), textSize);
         for (size_t i = static_cast<size_t>(textSize); i < buffer_.size(); ++i) EXPECT_EQ(0xAA, buffer_[i]) << i;
         return reinterpret_cast<const char*>(buffer_.data());
     }
 
     static constexpr size_t kGuard = 16;
     static inline Bytes buffer_;
+    TestCall state;
+    HeaderRecord& header = state.call.header;
 };
 
 struct StreamCase {
@@ -153,13 +155,13 @@ TEST_F(CommentDecoder, DeclaredLengthIsCutToTheCapacity) {
         int32_t capacity;
     };
     for (Case c : {Case{0, 2025}, Case{19, 2006}, Case{255, 1770}}) {
-        std::memset(g_header.archive.tail, 'v', c.avSize);
+        std::memset(header.archive.tail, 'v', c.avSize);
         PlaceArchiveComment(Stream(3000, Literals("ab") + std::vector<int>(110, kMatch + 26)), c.avSize);
         std::string expected;
         while (expected.size() < static_cast<size_t>(c.capacity) - 1) expected += "ab";
         expected.resize(static_cast<size_t>(c.capacity) - 1);
         EXPECT_EQ(expected, Read()) << int(c.avSize);
-        const uint8_t* recordEnd = reinterpret_cast<const uint8_t*>(&g_header) + sizeof g_header;
+        const uint8_t* recordEnd = reinterpret_cast<const uint8_t*>(&header) + sizeof header;
         EXPECT_EQ(0, recordEnd[-1]);
         EXPECT_EQ(expected.back(), recordEnd[-2]);
     }
@@ -180,9 +182,9 @@ TEST_F(CommentDecoder, EmptyComments) {
 
     // Flag clear: the host's buffer is not touched.
     PlaceArchiveComment(Stream(3, Literals("abc")));
-    g_header.headFlags = 0;
+    header.headFlags = 0;
     buffer_.assign(8, 0xAA);
-    ReadComment(reinterpret_cast<char*>(buffer_.data()), 8);
+    ReadComment(state.call, state.decoder, reinterpret_cast<char*>(buffer_.data()), 8);
     for (uint8_t byte : buffer_) EXPECT_EQ(0xAA, byte);
 }
 

@@ -21,7 +21,9 @@ namespace {
 using acewrite::BitWriter;
 using EncoderCodeTable = DecodeFixture;
 
-uint32_t BitsRead() { return static_cast<uint32_t>(g_bits.wordIndex) * 32 + static_cast<uint32_t>(g_bits.bitOffset); }
+uint32_t BitsRead(const BitReader& reader) {
+    return static_cast<uint32_t>(reader.wordIndex) * 32 + static_cast<uint32_t>(reader.bitOffset);
+}
 
 struct Decoded {
     bool ok;
@@ -29,12 +31,14 @@ struct Decoded {
     std::vector<uint16_t> lookup;
 };
 
-// Puts the stream into the decoder's bit reader (a call state must be
-// prepared) and reads one table.
-Decoded ReadTable(const std::vector<uint8_t>& stream, int maxSymbol) {
-    StartBitsFromMemory(stream.data(), static_cast<uint32_t>(stream.size()));
+// Puts the stream's first kStartBytes bytes into the decoder's bit reader
+// (its call state must be prepared) and reads one table.
+Decoded ReadTable(Decoder& decoder, const std::vector<uint8_t>& stream, int maxSymbol) {
+    const uint32_t size = static_cast<uint32_t>(stream.size());
+    MemorySource memory{stream.data(), size < kStartBytes ? size : kStartBytes};
+    StartBits(decoder.bits, decoder.call->bitBuffer, FromMemory(memory));
     Decoded d{false, std::vector<uint8_t>(kMainSymbols), std::vector<uint16_t>(1 << kLookupBits)};
-    d.ok = ReadCodeTable(kLookupBits, d.lookup.data(), d.widths.data(), maxSymbol);
+    d.ok = ReadCodeTable(decoder.bits, decoder.sort, kLookupBits, d.lookup.data(), d.widths.data(), maxSymbol);
     return d;
 }
 
@@ -158,9 +162,9 @@ TEST_F(EncoderCodeTable, RoundTripsThroughReadCodeTable) {
         BitWriter out;
         acewrite::WriteCodeTable(out, c.widths.data(), c.maxSymbol, c.layout);
         const uint64_t bits = out.BitCount();
-        const Decoded d = ReadTable(out.Finish(), c.maxSymbol);
+        const Decoded d = ReadTable(decoder, out.Finish(), c.maxSymbol);
         EXPECT_EQ(c.builds, d.ok);
-        EXPECT_EQ(bits, BitsRead());
+        EXPECT_EQ(bits, BitsRead(reader));
         const int used = static_cast<int>(std::count_if(c.widths.begin(), c.widths.end(), [](uint8_t w) { return w != 0; }));
         for (int s = 0; s <= c.maxSymbol; ++s) {
             if (used >= 2) {
@@ -199,14 +203,14 @@ TEST_F(EncoderCodeTable, AssignedCodesDecode) {
         acewrite::WriteCodeTable(out, widths.data(), 282);
         for (int s : message) acewrite::PutSymbol(out, code, s);
         const uint64_t bits = out.BitCount();
-        Decoded d = ReadTable(out.Finish(), 282);
+        Decoded d = ReadTable(decoder, out.Finish(), 282);
         ASSERT_TRUE(d.ok);
         for (size_t k = 0; k < message.size(); ++k) {
-            const int s = d.lookup[PeekBits(kLookupBits)];
+            const int s = d.lookup[PeekBits(reader, kLookupBits)];
             ASSERT_EQ(message[k], s) << "symbol " << k;
-            SkipBits(d.widths[s]);
+            SkipBits(reader, d.widths[s]);
         }
-        EXPECT_EQ(bits, BitsRead());
+        EXPECT_EQ(bits, BitsRead(reader));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "archive/header.h"
 #include "decode/entry_stream.h"
 #include "decode/lz77.h"
+#include "extract/entry_data.h"
 #include "acewrite/code_table_writer.h"
 #include "support/decode_fixture.h"
 #include "support/lz77_stream.h"
@@ -19,14 +20,14 @@ class EntryStartTest : public DecodeFixture {
 protected:
     // A file header in the record; no packed data is open (packedLeft 0).
     void SetHeader(uint8_t method, uint32_t unpackedSize, bool solid) {
-        g_header.headType = kBlockFile;
-        g_header.headFlags = 0x0001;
-        g_header.file.method = method;
-        g_header.file.unpackedSize = unpackedSize;
-        g_header.file.parameters = 12;
-        g_header.file.tail[0] = 0;
-        g_solid = solid;
-        g_call.packedLeft = 0;
+        call.header.headType = kBlockFile;
+        call.header.headFlags = 0x0001;
+        call.header.file.method = method;
+        call.header.file.unpackedSize = unpackedSize;
+        call.header.file.parameters = 12;
+        call.header.file.tail[0] = 0;
+        call.solid = solid;
+        call.packedLeft = 0;
     }
 };
 
@@ -35,11 +36,11 @@ protected:
 // zeros, not what the allocator left there. Bytes written earlier in the
 // call state are read back as they are, also by the next entries.
 TEST_F(EntryStartTest, RingBytesNeverWrittenReadAsZeros) {
-    Dictionary& ring = g_call.dictionary;
+    Dictionary& ring = call.dictionary;
     ASSERT_TRUE(ring.fresh);
     std::memset(ring.data, 0xAB, ring.size); // the allocator's leftovers
     SetHeader(kMethodLz77, 100000, true);
-    StartEntryData();
+    StartEntry(call, decoder);
     EXPECT_FALSE(ring.fresh);
     EXPECT_EQ(0u, ring.position);
 
@@ -57,39 +58,39 @@ TEST_F(EntryStartTest, RingBytesNeverWrittenReadAsZeros) {
     acewrite::WriteCodeTable(stream.bits, bad.data(), 282);
     LoadBits(stream.Finish());
     std::vector<uint8_t> chunk(2048);
-    ASSERT_EQ(18u, ReadCompressed(chunk.data(), 18 + kMatchReserve));
+    ASSERT_EQ(18u, ReadCompressed(decoder, chunk.data(), 18 + kMatchReserve));
     const std::vector<uint8_t> first{'a', 0, 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0};
     EXPECT_EQ(first, std::vector<uint8_t>(chunk.begin(), chunk.begin() + 18));
     // The next call meets the failing table: it delivers the ring as it is
     // at the position, never written there, so zeros.
-    ASSERT_EQ(300u, ReadCompressed(chunk.data(), 300 + kMatchReserve));
+    ASSERT_EQ(300u, ReadCompressed(decoder, chunk.data(), 300 + kMatchReserve));
     EXPECT_EQ(std::vector<uint8_t>(300, 0), std::vector<uint8_t>(chunk.begin(), chunk.begin() + 300));
     EXPECT_EQ(318u, ring.position);
 
     // A later entry (solid: it carries on) reads back what was written.
-    g_call.packedLeft = 0;
-    StartEntryData();
+    call.packedLeft = 0;
+    StartEntry(call, decoder);
     EXPECT_EQ(318u, ring.position);
     Lz77Stream next;
     next.StartBlock(1);
     next.NewDistance(317, 5); // 8 bytes from index 0 on
     LoadBits(next.Finish());
-    ASSERT_EQ(8u, ReadCompressed(chunk.data(), 8 + kMatchReserve));
+    ASSERT_EQ(8u, ReadCompressed(decoder, chunk.data(), 8 + kMatchReserve));
     EXPECT_EQ((std::vector<uint8_t>{'a', 0, 0, 0, 0, 0, 0, 'b'}), std::vector<uint8_t>(chunk.begin(), chunk.begin() + 8));
 
-    g_solid = false;
-    StartEntryData(); // not solid: starts at 0, the bytes written stay
+    call.solid = false;
+    StartEntry(call, decoder); // not solid: starts at 0, the bytes written stay
     EXPECT_EQ(0u, ring.position);
     EXPECT_EQ('a', ring.data[0]);
 }
 
 TEST_F(EntryStartTest, DistanceHistoryStartsAtZeroForEveryEntry) {
     SetHeader(kMethodLz77, 10, true);
-    g_history = DistanceHistory{{5, 6, 7, 8}, 2};
-    StartEntryData();
-    EXPECT_EQ(0, g_history.index);
-    for (uint32_t d : g_history.distances) EXPECT_EQ(0u, d);
-    EXPECT_EQ(0, g_lz.blockSymbolsLeft);
+    decoder.history = DistanceHistory{{5, 6, 7, 8}, 2};
+    StartEntry(call, decoder);
+    EXPECT_EQ(0, decoder.history.index);
+    for (uint32_t d : decoder.history.distances) EXPECT_EQ(0u, d);
+    EXPECT_EQ(0, decoder.lz.blockSymbolsLeft);
 }
 
 // Entries of 2^31 bytes and more decode (the count is unsigned), and each
@@ -97,21 +98,21 @@ TEST_F(EntryStartTest, DistanceHistoryStartsAtZeroForEveryEntry) {
 TEST_F(EntryStartTest, EntriesOf2GiBAndMoreDecode) {
     for (uint32_t size : {0x80000000u, 0xFFFFFFFFu}) {
         SetHeader(kMethodLz77, size, false);
-        StartEntryData();
-        ASSERT_FALSE(g_call.errorFlag);
+        StartEntry(call, decoder);
+        ASSERT_FALSE(call.errorFlag);
         std::vector<uint8_t> chunk(2048);
         uint64_t delivered = 0;
         for (int i = 0; i < 3; ++i) {
-            const uint32_t n = ReadEntryData(chunk.data(), 2048);
+            const uint32_t n = ReadEntryData(decoder, chunk.data(), 2048);
             EXPECT_GE(n, 1789u);
             EXPECT_LT(n, 2048u);
             delivered += n;
         }
-        EXPECT_EQ(size - delivered, g_entry.remaining);
+        EXPECT_EQ(size - delivered, decoder.entry.remaining);
         // The end of such an entry comes exactly at its size.
-        g_entry.remaining = 5;
-        EXPECT_EQ(5u, ReadEntryData(chunk.data(), 2048));
-        EXPECT_EQ(0u, ReadEntryData(chunk.data(), 2048));
+        decoder.entry.remaining = 5;
+        EXPECT_EQ(5u, ReadEntryData(decoder, chunk.data(), 2048));
+        EXPECT_EQ(0u, ReadEntryData(decoder, chunk.data(), 2048));
     }
 }
 

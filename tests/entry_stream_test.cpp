@@ -13,11 +13,9 @@
 
 #include "acewrite/code_table_writer.h"
 #include "acewrite/writer.h"
-#include "archive/call_state.h"
 #include "archive/header.h"
 #include "decode/entry_stream.h"
 #include "platform/test_seams.h"
-#include "plugin/call_state.h"
 #include "support/archive_files.h"
 #include "support/entry_driver.h"
 #include "support/lz77_stream.h"

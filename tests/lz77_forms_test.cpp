@@ -4,48 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "acewrite/method1.h"
 #include "acewrite/writer.h"
-#include "archive/archive_file.h"
-#include "archive/call_state.h"
-#include "archive/header.h"
-#include "decode/bit_reader.h"
 #include "decode/entry_stream.h"
-#include "decode/lz77.h"
-#include "plugin/call_state.h"
-#include "support/archive_files.h"
+#include "support/decoder_calls.h"
 #include "support/lz77_stream.h"
 #include "support/random_bytes.h"
 #include "support/recording_host.h"
-#include "support/temp_dir.h"
+#include "support/test_call.h"
 
 namespace {
 
 using acewrite::Bytes;
-
-struct CallRecord {
-    int produced;
-    int blockSymbolsLeft;
-    uint32_t position;
-    int wordIndex;
-    int bitOffset;
-    uint32_t window;
-    uint32_t distances[4];
-    int index;
-    bool errorFlag;
-    Bytes bytes; // what the call put into the ring
-
-    bool operator==(const CallRecord& other) const {
-        return produced == other.produced && blockSymbolsLeft == other.blockSymbolsLeft &&
-               position == other.position && wordIndex == other.wordIndex && bitOffset == other.bitOffset &&
-               window == other.window && std::memcmp(distances, other.distances, sizeof distances) == 0 &&
-               index == other.index && errorFlag == other.errorFlag && bytes == other.bytes;
-    }
-};
 
 // Random limits as ReadCompressed sets them, mostly those of 2048-byte reads.
 std::vector<int> RandomLimits(uint32_t seed) {
@@ -53,43 +28,6 @@ std::vector<int> RandomLimits(uint32_t seed) {
     std::vector<int> limits(20000);
     for (int& limit : limits) limit = static_cast<int>(1 + random() % (random() % 4 ? 2000 : kMaxReadCount - kMatchReserve));
     return limits;
-}
-
-// Decodes the archive's first entry with one form, one call per limit,
-// until total bytes are produced, then records the ring.
-std::vector<CallRecord> DecodeCalls(const std::string& path, bool plain, const std::vector<int>& limits, size_t total) {
-    std::vector<CallRecord> records;
-    EXPECT_TRUE(PrepareCallState());
-    EXPECT_TRUE(StoreArchivePath(path.c_str()));
-    EXPECT_TRUE(OpenArchive(true));
-    while (ReadHeader(true) && g_header.headType != kBlockFile) {
-    }
-    // Leftovers in the ring, the same for both forms: a damaged stream that
-    // reads bytes never written must find zeros in both.
-    const Dictionary& ring = g_call.dictionary;
-    for (uint32_t i = 0; i < ring.size; ++i) ring.data[i] = static_cast<uint8_t>(i * 7 + 1);
-    StartEntryData();
-    for (size_t done = 0, call = 0; done < total && call < limits.size(); ++call) {
-        const uint32_t start = ring.position;
-        g_lz.produced = 0;
-        g_lz.limit = static_cast<int16_t>(limits[call]);
-        plain ? DecodeSymbolsPlain() : DecodeSymbols();
-        CallRecord r{g_lz.produced, g_lz.blockSymbolsLeft, ring.position, g_bits.wordIndex, g_bits.bitOffset,
-                     g_bits.window, {}, g_history.index, g_call.errorFlag, {}};
-        std::memcpy(r.distances, g_history.distances, sizeof r.distances);
-        for (int k = 0; k < g_lz.produced; ++k) r.bytes.push_back(ring.data[(start + static_cast<uint32_t>(k)) & ring.mask]);
-        done += static_cast<size_t>(g_lz.produced);
-        records.push_back(std::move(r));
-    }
-    // Last, the whole ring: a form that wrote beyond what it produced (a
-    // word copy running past a match) differs here even when no later call
-    // read those bytes back.
-    CallRecord last{};
-    last.bytes.assign(ring.data, ring.data + ring.size);
-    records.push_back(std::move(last));
-    CloseArchive();
-    ReleaseCallState();
-    return records;
 }
 
 class Lz77Forms : public ::testing::Test {
@@ -100,21 +38,21 @@ protected:
         ExpectSameForms(packed, total, RandomLimits(seed), what);
     }
     void ExpectSameForms(const Bytes& packed, size_t total, const std::vector<int>& limits, const std::string& what) {
-        acewrite::Archive archive;
-        acewrite::Entry entry = acewrite::StoredFile("e", {});
-        entry.method = 1;
-        entry.packed = packed;
-        entry.unpackedSize = static_cast<uint32_t>(total);
-        archive.entries = {entry};
-        const std::string path = WriteArchiveFile(dir, "forms.ace", archive);
-        std::vector<CallRecord> fast = DecodeCalls(path, false, limits, total);
-        std::vector<CallRecord> plain = DecodeCalls(path, true, limits, total);
+        std::vector<DecoderCall> fast = Decode(packed, false, limits, total);
+        std::vector<DecoderCall> plain = Decode(packed, true, limits, total);
         ASSERT_EQ(plain.size(), fast.size()) << what;
         for (size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(plain[i] == fast[i]) << what << ": call " << i;
     }
+    // Each form in a call state of its own, freshly prepared.
+    std::vector<DecoderCall> Decode(const Bytes& packed, bool plain, const std::vector<int>& limits, size_t total) {
+        auto state = std::make_unique<TestCall>();
+        EXPECT_TRUE(state->Prepare());
+        std::vector<DecoderCall> calls = DecodeCalls(state->decoder, packed, plain, limits, total, true);
+        state->Release();
+        return calls;
+    }
 
     RecordingHost host;
-    TempDir dir;
 };
 
 // Text with near and far repeats, so that matches of every kind occur,

@@ -20,33 +20,33 @@ class Lz77Test : public DecodeFixture {
 protected:
     void SetUp() override {
         DecodeFixture::SetUp();
-        Dictionary& ring = g_call.dictionary;
+        Dictionary& ring = call.dictionary;
         std::memset(ring.data, 0, ring.size);
         ring.position = 0;
         ring.written = ring.size;
-        g_history = DistanceHistory{};
-        g_lz.blockSymbolsLeft = 0;
+        decoder.history = DistanceHistory{};
+        decoder.lz.blockSymbolsLeft = 0;
     }
 
     // Decodes with the given limit, as one read of the entry stream does:
     // decoding goes on (into whatever follows the stream) until the limit.
     int Decode(int limit) {
-        g_lz.produced = 0;
-        g_lz.limit = static_cast<int16_t>(limit);
-        DecodeSymbols();
-        return g_lz.produced;
+        decoder.lz.produced = 0;
+        decoder.lz.limit = static_cast<int16_t>(limit);
+        DecodeSymbols(decoder);
+        return decoder.lz.produced;
     }
 
     std::string RingText(uint32_t from, uint32_t count) {
         std::string text;
         for (uint32_t i = 0; i < count; ++i)
-            text += static_cast<char>(g_call.dictionary.data[(from + i) & g_call.dictionary.mask]);
+            text += static_cast<char>(call.dictionary.data[(from + i) & call.dictionary.mask]);
         return text;
     }
 
     std::array<uint32_t, 4> Ages() {
         std::array<uint32_t, 4> ages;
-        for (int a = 0; a < 4; ++a) ages[static_cast<size_t>(a)] = g_history.distances[(g_history.index - a) & 3];
+        for (int a = 0; a < 4; ++a) ages[static_cast<size_t>(a)] = decoder.history.distances[(decoder.history.index - a) & 3];
         return ages;
     }
 
@@ -105,7 +105,7 @@ TEST_P(Lz77History, RepeatMovesItsDistanceToTheFront) {
         for (int k = 0; k < 2; ++k) expected.push_back(expected[expected.size() - d - 1]);
     for (int k = 0; k < repeatLength; ++k)
         expected.push_back(expected[expected.size() - GetParam().copiedDistance - 1]);
-    EXPECT_EQ(0, std::memcmp(expected.data(), g_call.dictionary.data, expected.size()));
+    EXPECT_EQ(0, std::memcmp(expected.data(), call.dictionary.data, expected.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Lz77History,
@@ -123,7 +123,7 @@ class Lz77LengthBase : public Lz77Test, public ::testing::WithParamInterface<Bas
 // A new distance's length base changes above 255 and above 8191; a repeat
 // of age 0 or 1 has base 2, of age 2 or 3 base 3, whatever the distance.
 TEST_P(Lz77LengthBase, NewDistanceBaseDependsOnTheDistance) {
-    Dictionary& ring = g_call.dictionary;
+    Dictionary& ring = call.dictionary;
     for (uint32_t i = 0; i < ring.size; ++i) ring.data[i] = static_cast<uint8_t>(i * 7 + i / 251);
     const uint32_t start = 20000;
     ring.position = start;
@@ -155,7 +155,7 @@ TEST_F(Lz77Test, OverlappingMatchRepeatsThePattern) {
 }
 
 TEST_F(Lz77Test, LongestDistanceCopiesFromFourMiBBack) {
-    Dictionary& ring = g_call.dictionary;
+    Dictionary& ring = call.dictionary;
     ASSERT_EQ(22, ring.bits);
     for (uint32_t i = 0; i < ring.size; ++i) ring.data[i] = static_cast<uint8_t>(i ^ (i >> 9));
     std::vector<uint8_t> before(ring.data, ring.data + ring.size);
@@ -172,7 +172,7 @@ TEST_F(Lz77Test, LongestDistanceCopiesFromFourMiBBack) {
 }
 
 TEST_F(Lz77Test, MatchAcrossTheRingsEndWrapsBothEnds) {
-    Dictionary& ring = g_call.dictionary;
+    Dictionary& ring = call.dictionary;
     ring.position = ring.size - 4;
     stream.StartBlock(5);
     stream.Literals({'a', 'b', 'c'});
@@ -199,11 +199,11 @@ TEST_F(Lz77Test, BlocksCarryOverBetweenCalls) {
     LoadBits(stream.Finish());
 
     EXPECT_EQ(3, Decode(3)); // ends exactly with the block
-    EXPECT_EQ(0, g_lz.blockSymbolsLeft);
+    EXPECT_EQ(0, decoder.lz.blockSymbolsLeft);
     EXPECT_EQ(2, Decode(2)); // a new header, then two symbols
-    EXPECT_EQ(2, g_lz.blockSymbolsLeft);
+    EXPECT_EQ(2, decoder.lz.blockSymbolsLeft);
     EXPECT_EQ(2, Decode(2));
-    EXPECT_EQ(0, g_lz.blockSymbolsLeft);
+    EXPECT_EQ(0, decoder.lz.blockSymbolsLeft);
     EXPECT_EQ("123wxyz", RingText(0, 7));
 }
 
@@ -216,7 +216,7 @@ TEST_F(Lz77Test, LimitEndsAfterTheMatchThatReachesIt) {
     LoadBits(stream.Finish());
     EXPECT_EQ(258, Decode(2));
     EXPECT_EQ(1, Decode(1));
-    EXPECT_EQ('b', g_call.dictionary.data[258]);
+    EXPECT_EQ('b', call.dictionary.data[258]);
 }
 
 // A block declaring 0 symbols decodes 65536 with its codes (the count is
@@ -234,14 +234,14 @@ TEST_F(Lz77Test, BlockCountZeroMeans65536Symbols) {
     stream.StartBlock(1, second);
     stream.Literal('$');
     LoadBits(stream.Finish());
-    Dictionary& ring = g_call.dictionary;
+    Dictionary& ring = call.dictionary;
     std::memset(ring.data, 0xEE, ring.size);
 
     EXPECT_EQ(32767, Decode(32767));
     EXPECT_EQ(32767, Decode(32767));
-    EXPECT_EQ(2, g_lz.blockSymbolsLeft);
+    EXPECT_EQ(2, decoder.lz.blockSymbolsLeft);
     EXPECT_EQ(3, Decode(3));
-    EXPECT_EQ(0, g_lz.blockSymbolsLeft);
+    EXPECT_EQ(0, decoder.lz.blockSymbolsLeft);
     EXPECT_EQ(65537u, ring.position);
     for (uint32_t i = 0; i < 65536; ++i) ASSERT_EQ(0, ring.data[i]) << i;
     EXPECT_EQ('$', ring.data[65536]);
@@ -255,10 +255,10 @@ TEST_F(Lz77Test, TableThatCannotBeBuiltEndsTheCall) {
     acewrite::WriteCodeTable(stream.bits, bad.data(), 282);
     stream.bits.Put(0xFFFFFFFFu, 32);
     LoadBits(stream.Finish());
-    g_call.dictionary.position = 77;
+    call.dictionary.position = 77;
     EXPECT_EQ(500, Decode(500));
-    EXPECT_EQ(0, g_lz.blockSymbolsLeft);
-    EXPECT_EQ(77u, g_call.dictionary.position);
+    EXPECT_EQ(0, decoder.lz.blockSymbolsLeft);
+    EXPECT_EQ(77u, call.dictionary.position);
 }
 
 // Random literals, new distances and repeats against a plain model of
@@ -317,7 +317,7 @@ TEST_F(Lz77Test, RandomSymbolsDecodeAsTheModelSays) {
         done += static_cast<size_t>(produced);
     }
     ASSERT_EQ(expected.size(), done);
-    EXPECT_EQ(0, std::memcmp(expected.data(), g_call.dictionary.data, expected.size()));
+    EXPECT_EQ(0, std::memcmp(expected.data(), call.dictionary.data, expected.size()));
 }
 
 } // namespace

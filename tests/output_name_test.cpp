@@ -4,19 +4,19 @@
 
 #include <cstring>
 
-#include "archive/header.h"
 #include "archive/output_name.h"
+#include "core/header_record.h"
 
 namespace {
 
 // The record as ReadHeader leaves it: the name in the tail, terminated at
 // nameLength.
-void SetName(const std::string& name) {
+void SetName(HeaderRecord& header, const std::string& name) {
     ASSERT_LT(name.size(), kFileTailSize);
-    std::memset(g_header.file.tail, 0x5A, kFileTailSize);
-    std::memcpy(g_header.file.tail, name.data(), name.size());
-    g_header.file.nameLength = static_cast<uint16_t>(name.size());
-    g_header.file.tail[name.size()] = 0;
+    std::memset(header.file.tail, 0x5A, kFileTailSize);
+    std::memcpy(header.file.tail, name.data(), name.size());
+    header.file.nameLength = static_cast<uint16_t>(name.size());
+    header.file.tail[name.size()] = 0;
 }
 
 struct Case {
@@ -31,9 +31,10 @@ class OutputName : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OutputName, Copies) {
     const Case& c = GetParam();
-    SetName(c.stored);
+    HeaderRecord header;
+    SetName(header, c.stored);
     std::vector<char> destination(c.capacity + 64, '\x7F');
-    EXPECT_EQ(c.fits, BuildOutputName(destination.data(), c.capacity, c.keep));
+    EXPECT_EQ(c.fits, BuildOutputName(header, destination.data(), c.capacity, c.keep));
     EXPECT_EQ(c.expected, std::string(destination.data()));
     for (size_t i = c.capacity; i < destination.size(); ++i) ASSERT_EQ('\x7F', destination[i]) << i;
 }
@@ -62,10 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Zeros fill the destination from an earlier terminator up to nameLength.
 TEST(OutputNameFill, WritesNameLengthPlusOneBytes) {
-    SetName(std::string("ab\0cd", 5));
+    HeaderRecord header;
+    SetName(header, std::string("ab\0cd", 5));
     char destination[16];
     std::memset(destination, 0x7F, sizeof destination);
-    EXPECT_TRUE(BuildOutputName(destination, sizeof destination, true));
+    EXPECT_TRUE(BuildOutputName(header, destination, sizeof destination, true));
     EXPECT_EQ(0, std::memcmp(destination, "ab\0\0\0\0\x7F", 7));
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/call_state.h"
 #include "archive/header.h"
+#include "plugin/plugin_state.h"
 #include "support/archive_files.h"
 #include "support/listing.h"
 #include "support/recording_host.h"
@@ -201,13 +201,13 @@ TEST_F(ReadHeaderTest, OtherTypeKeepsTheTypedFields) {
     archive.entries.push_back(Named("after"));
     ASSERT_EQ(1, OpenFile(WriteArchiveFile(dir, "a.ace", archive)));
     EXPECT_EQ((std::vector<std::string>{"before"}), Walk(1));
-    const FileHeader before = g_header.file;
+    const FileHeader before = g_call.header.file;
 
-    ASSERT_TRUE(ReadHeader(true));
-    EXPECT_EQ(2, g_header.headType);
-    EXPECT_EQ(0x0101, g_header.headFlags);
+    ASSERT_TRUE(ReadHeader(g_call, true));
+    EXPECT_EQ(2, g_call.header.headType);
+    EXPECT_EQ(0x0101, g_call.header.headFlags);
     EXPECT_EQ(321u, g_call.packedLeft);
-    EXPECT_EQ(0, std::memcmp(&before, &g_header.file, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&before, &g_call.header.file, sizeof before));
     EXPECT_EQ((std::vector<std::string>{"after", "end"}), Walk(2));
     CloseFile();
 }

@@ -6,12 +6,11 @@
 #include <filesystem>
 
 #include "archive/archive_file.h"
-#include "archive/call_state.h"
 #include "archive/header.h"
 #include "platform/test_seams.h"
-#include "plugin/call_state.h"
 #include "support/archive_files.h"
 #include "support/recording_host.h"
+#include "support/test_call.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -39,18 +38,18 @@ class ReadPackedTest : public ::testing::Test {
 protected:
     void SetUp() override { host.Install(); }
     void TearDown() override {
-        CloseArchive();
-        ReleaseCallState();
+        CloseArchive(state.call);
+        state.Release();
     }
 
     // Writes the set and opens its first volume on the first entry's header,
     // as the extraction driver would.
     void OpenSet(const Archive& archive) {
         volumes = acewrite::WriteArchive(dir.File("set.ace"), archive);
-        ASSERT_TRUE(StoreArchivePath(volumes[0].c_str()));
-        ASSERT_TRUE(PrepareCallState());
-        ASSERT_TRUE(OpenArchive(true));
-        ASSERT_TRUE(ReadHeader(true));
+        ASSERT_TRUE(StoreArchivePath(state.archivePath, volumes[0].c_str()));
+        ASSERT_TRUE(state.Prepare());
+        ASSERT_TRUE(OpenArchive(state.call, true));
+        ASSERT_TRUE(ReadHeader(state.call, true));
         host.Clear();
     }
     std::vector<std::string> Requests() const {
@@ -60,6 +59,7 @@ protected:
     }
 
     RecordingHost host;
+    TestCall state;
     TempDir dir;
     std::vector<std::string> volumes;
 };
@@ -80,7 +80,7 @@ TEST_P(ReadAcross, DeliversTheWholeEntry) {
     Bytes got;
     Bytes piece(c.request);
     for (;;) {
-        const uint32_t n = ReadPacked(piece.data(), c.request);
+        const uint32_t n = ReadPacked(state.call, piece.data(), c.request);
         if (n == 0) break;
         ASSERT_LE(n, c.request);
         got.insert(got.end(), piece.begin(), piece.begin() + n);
@@ -88,10 +88,10 @@ TEST_P(ReadAcross, DeliversTheWholeEntry) {
     EXPECT_EQ(Pattern(1000), got);
     EXPECT_EQ(std::vector<std::string>(volumes.begin() + 1, volumes.end()), Requests());
     EXPECT_TRUE(host.Reports().empty());
-    EXPECT_FALSE(g_call.errorFlag);
-    ASSERT_TRUE(ReadHeader(true));
-    EXPECT_STREQ("later", HeaderName());
-    EXPECT_FALSE(ReadHeader(true));
+    EXPECT_FALSE(state.call.errorFlag);
+    ASSERT_TRUE(ReadHeader(state.call, true));
+    EXPECT_STREQ("later", HeaderName(state.call.header));
+    EXPECT_FALSE(ReadHeader(state.call, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Splits, ReadAcross,
@@ -106,24 +106,24 @@ INSTANTIATE_TEST_SUITE_P(Splits, ReadAcross,
 TEST_F(ReadPackedTest, RequestEndingAtTheVolumeEndSwitchesInside) {
     OpenSet(SplitSet({400}));
     Bytes buffer(400);
-    EXPECT_EQ(400u, ReadPacked(buffer.data(), 400));
+    EXPECT_EQ(400u, ReadPacked(state.call, buffer.data(), 400));
     EXPECT_EQ((std::vector<std::string>{volumes[1]}), Requests());
-    EXPECT_EQ(volumes[1], std::string(g_archivePath));
-    EXPECT_EQ(600u, g_call.packedLeft);
-    EXPECT_EQ(acewrite::kFileContinuedFromPrevious | acewrite::kFileSkipCount, g_header.headFlags);
+    EXPECT_EQ(volumes[1], std::string(state.archivePath));
+    EXPECT_EQ(600u, state.call.packedLeft);
+    EXPECT_EQ(acewrite::kFileContinuedFromPrevious | acewrite::kFileSkipCount, state.call.header.headFlags);
 }
 
 // A request larger than this volume's rest is served from both in one call.
 TEST_F(ReadPackedTest, OneRequestFromTwoVolumes) {
     OpenSet(SplitSet({400}));
     Bytes first(300);
-    ASSERT_EQ(300u, ReadPacked(first.data(), 300));
+    ASSERT_EQ(300u, ReadPacked(state.call, first.data(), 300));
     Bytes buffer(500);
-    EXPECT_EQ(500u, ReadPacked(buffer.data(), 500));
+    EXPECT_EQ(500u, ReadPacked(state.call, buffer.data(), 500));
     const Bytes data = Pattern(1000);
     EXPECT_EQ(Bytes(data.begin() + 300, data.begin() + 800), buffer);
     EXPECT_EQ(1u, Requests().size());
-    EXPECT_EQ(200u, g_call.packedLeft);
+    EXPECT_EQ(200u, state.call.packedLeft);
 }
 
 // Nothing left means nothing read, and no switch even with 0x2000 set.
@@ -133,25 +133,25 @@ TEST_F(ReadPackedTest, NothingLeftDoesNotSwitch) {
     archive.entries.back().flags = acewrite::kFileContinuesInNext;
     archive.entries.push_back(acewrite::StoredFile("next", {1}));
     OpenSet(archive);
-    ASSERT_EQ(0u, g_call.packedLeft);
+    ASSERT_EQ(0u, state.call.packedLeft);
     Bytes buffer(10);
-    EXPECT_EQ(0u, ReadPacked(buffer.data(), 10));
+    EXPECT_EQ(0u, ReadPacked(state.call, buffer.data(), 10));
     EXPECT_TRUE(host.calls.empty());
-    ASSERT_TRUE(ReadHeader(true));
-    EXPECT_STREQ("next", HeaderName());
+    ASSERT_TRUE(ReadHeader(state.call, true));
+    EXPECT_STREQ("next", HeaderName(state.call.header));
 }
 
 TEST_F(ReadPackedTest, DeclinedVolumeEndsTheDataWithoutReport) {
     OpenSet(SplitSet({400}));
     host.nextVolume = [](char*) { return 0x100; }; // only the low 8 bits count
     Bytes buffer(1000);
-    EXPECT_EQ(400u, ReadPacked(buffer.data(), 1000));
+    EXPECT_EQ(400u, ReadPacked(state.call, buffer.data(), 1000));
     EXPECT_EQ(1u, Requests().size());
     EXPECT_TRUE(host.Reports().empty());
-    EXPECT_FALSE(g_call.errorFlag);
+    EXPECT_FALSE(state.call.errorFlag);
     // No volume is open any more: nothing more to read, no header.
-    EXPECT_EQ(0u, ReadPacked(buffer.data(), 1000));
-    EXPECT_FALSE(ReadHeader(true));
+    EXPECT_EQ(0u, ReadPacked(state.call, buffer.data(), 1000));
+    EXPECT_FALSE(ReadHeader(state.call, true));
     EXPECT_EQ(1u, Requests().size());
     EXPECT_TRUE(host.Reports().empty());
 }
@@ -184,7 +184,7 @@ TEST_P(BrokenNextVolume, SetsTheErrorFlag) {
         WriteBytes(volumes[1], bytes);
     }
     Bytes buffer(1000);
-    EXPECT_EQ(400u, ReadPacked(buffer.data(), 1000));
+    EXPECT_EQ(400u, ReadPacked(state.call, buffer.data(), 1000));
     std::vector<std::string> reports;
     for (const ServiceCall& call : host.Calls("ReportError"))
         reports.push_back(std::to_string(call.numbers[0]) + (call.nullText ? "" : " " + call.text));
@@ -194,9 +194,9 @@ TEST_P(BrokenNextVolume, SetsTheErrorFlag) {
                                ? report
                                : report.substr(0, report.find("VOLUME")) + volumes[1]);
     EXPECT_EQ(expected, reports);
-    EXPECT_TRUE(g_call.errorFlag);
+    EXPECT_TRUE(state.call.errorFlag);
     host.Clear();
-    EXPECT_EQ(0u, ReadPacked(buffer.data(), 1000));
+    EXPECT_EQ(0u, ReadPacked(state.call, buffer.data(), 1000));
     EXPECT_TRUE(host.calls.empty());
 }
 
@@ -223,12 +223,12 @@ TEST_F(ReadPackedTest, HostMayRenameTheNextVolume) {
         return 1;
     };
     Bytes buffer(1000);
-    EXPECT_EQ(1000u, ReadPacked(buffer.data(), 1000));
+    EXPECT_EQ(1000u, ReadPacked(state.call, buffer.data(), 1000));
     EXPECT_EQ(Pattern(1000), buffer);
-    EXPECT_EQ(moved, std::string(g_archivePath));
+    EXPECT_EQ(moved, std::string(state.archivePath));
     // The names go on from the one the host gave.
-    NextVolumeName();
-    EXPECT_EQ(dir.File("moved.C00"), std::string(g_archivePath));
+    NextVolumeName(state.archivePath);
+    EXPECT_EQ(dir.File("moved.C00"), std::string(state.archivePath));
 }
 
 // A volume that ends before its part of the entry: the read comes up
@@ -237,15 +237,15 @@ TEST_F(ReadPackedTest, HostMayRenameTheNextVolume) {
 TEST_F(ReadPackedTest, TruncatedVolumeComesUpShort) {
     OpenSet(SplitSet({400}));
     Bytes first = ReadFileBytes(volumes[0]);
-    CloseArchive();
+    CloseArchive(state.call);
     first.resize(first.size() - 10);
     WriteBytes(volumes[0], first);
-    ASSERT_TRUE(OpenArchive(true));
-    ASSERT_TRUE(ReadHeader(true));
+    ASSERT_TRUE(OpenArchive(state.call, true));
+    ASSERT_TRUE(ReadHeader(state.call, true));
     host.Clear();
 
     Bytes buffer(1000, 0xEE);
-    EXPECT_EQ(990u, ReadPacked(buffer.data(), 1000));
+    EXPECT_EQ(990u, ReadPacked(state.call, buffer.data(), 1000));
     const Bytes data = Pattern(1000);
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 390), Bytes(buffer.begin(), buffer.begin() + 390));
     EXPECT_EQ(Bytes(10, 0xEE), Bytes(buffer.begin() + 390, buffer.begin() + 400));
@@ -257,10 +257,10 @@ TEST_F(ReadPackedTest, TruncatedVolumeComesUpShort) {
 TEST_F(ReadPackedTest, AbandonedEntryIsSkippedExactly) {
     OpenSet(SplitSet({}));
     Bytes buffer(300);
-    ASSERT_EQ(300u, ReadPacked(buffer.data(), 300));
-    EXPECT_EQ(700u, g_call.packedLeft);
-    ASSERT_TRUE(ReadHeader(true));
-    EXPECT_STREQ("later", HeaderName());
+    ASSERT_EQ(300u, ReadPacked(state.call, buffer.data(), 300));
+    EXPECT_EQ(700u, state.call.packedLeft);
+    ASSERT_TRUE(ReadHeader(state.call, true));
+    EXPECT_STREQ("later", HeaderName(state.call.header));
 }
 
 #if !defined(_WIN32)
@@ -270,13 +270,13 @@ TEST_F(ReadPackedTest, ReadFailureStillSwitchesThenStops) {
     OpenSet(SplitSet({400}));
     g_readFaults.callsBeforeFailure = 0;
     Bytes buffer(1000);
-    EXPECT_EQ(0u, ReadPacked(buffer.data(), 1000));
+    EXPECT_EQ(0u, ReadPacked(state.call, buffer.data(), 1000));
     g_readFaults = ReadFaults{};
     EXPECT_EQ(std::vector<int32_t>{ACE_READ_FAILED}, host.Reports());
     EXPECT_EQ(1u, Requests().size());
-    EXPECT_TRUE(g_call.errorFlag);
-    EXPECT_EQ(600u, g_call.packedLeft);
-    EXPECT_EQ(0u, ReadPacked(buffer.data(), 1000));
+    EXPECT_TRUE(state.call.errorFlag);
+    EXPECT_EQ(600u, state.call.packedLeft);
+    EXPECT_EQ(0u, ReadPacked(state.call, buffer.data(), 1000));
 }
 
 // A continuation header whose read fails in the next volume: one code 6,
@@ -290,19 +290,19 @@ TEST_F(ReadPackedTest, FailedContinuationReadIsReportedOnce) {
     g_readFaults.bytesBeforeFailure =
         400 + static_cast<int64_t>(std::filesystem::file_size(volumes[1])) + archiveHeader;
     Bytes buffer(1000);
-    EXPECT_EQ(400u, ReadPacked(buffer.data(), 1000));
+    EXPECT_EQ(400u, ReadPacked(state.call, buffer.data(), 1000));
     g_readFaults = ReadFaults{};
     EXPECT_EQ(std::vector<int32_t>{ACE_READ_FAILED}, host.Reports());
-    EXPECT_TRUE(g_call.errorFlag);
+    EXPECT_TRUE(state.call.errorFlag);
 }
 #endif
 
 TEST_F(ReadPackedTest, NothingWhileTheErrorFlagIsSet) {
     OpenSet(SplitSet({}));
-    g_call.errorFlag = true;
+    state.call.errorFlag = true;
     Bytes buffer(100);
-    EXPECT_EQ(0u, ReadPacked(buffer.data(), 100));
-    EXPECT_EQ(1000u, g_call.packedLeft);
+    EXPECT_EQ(0u, ReadPacked(state.call, buffer.data(), 100));
+    EXPECT_EQ(1000u, state.call.packedLeft);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "acewrite/writer.h"
 #include "archive/archive_file.h"
+#include "plugin/plugin_state.h"
 #include "support/archive_files.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
@@ -27,9 +28,9 @@ struct NameCase {
 class NextVolume : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NextVolume, Name) {
-    ASSERT_TRUE(StoreArchivePath(GetParam().before.c_str()));
+    ASSERT_TRUE(StoreArchivePath(g_plugin.archivePath, GetParam().before.c_str()));
     EXPECT_EQ(GetParam().after, NextName());
-    EXPECT_EQ(GetParam().after, std::string(g_archivePath));
+    EXPECT_EQ(GetParam().after, std::string(g_plugin.archivePath));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,14 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NextVolumeLong, StaysWithinThePath) {
     const std::string base(507, 'n');
     // 511 bytes and the terminator fill the path: the rule fits as it is.
-    ASSERT_TRUE(StoreArchivePath((base + ".ace").c_str()));
+    ASSERT_TRUE(StoreArchivePath(g_plugin.archivePath, (base + ".ace").c_str()));
     EXPECT_EQ(base + ".C00", NextName());
-    EXPECT_FALSE(StoreArchivePath((base + "n.ace").c_str()));
+    EXPECT_FALSE(StoreArchivePath(g_plugin.archivePath, (base + "n.ace").c_str()));
 
     // No room for the new characters: the name is cut so that ".Cnn" ends
     // at the last byte before the terminator.
     for (const std::string& before : {std::string(511, 'n'), std::string(509, 'n') + ".a", base + "nnn.", base + "n.1"}) {
-        ASSERT_TRUE(StoreArchivePath(before.c_str()));
+        ASSERT_TRUE(StoreArchivePath(g_plugin.archivePath, before.c_str()));
         const std::string after = NextName();
         EXPECT_EQ(511u, after.size()) << before;
         EXPECT_EQ(std::string(507, 'n') + ".", after.substr(0, 508)) << before;
@@ -71,7 +72,7 @@ TEST(NextVolumeLong, StaysWithinThePath) {
 
 // Repeated calls walk the set as acewrite names its volumes.
 TEST(NextVolumeChain, MatchesTheWriter) {
-    ASSERT_TRUE(StoreArchivePath("sets\\backup.ace"));
+    ASSERT_TRUE(StoreArchivePath(g_plugin.archivePath, "sets\\backup.ace"));
     for (size_t index = 1; index <= 150; ++index) ASSERT_EQ(acewrite::VolumeName("sets\\backup.ace", index), NextName());
 }
 

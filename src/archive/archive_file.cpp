@@ -1,38 +1,35 @@
 // The open archive file: opening, closing and its read primitives.
-#include <acereader/plugin.h>
-
 #include "archive/archive_file.h"
-#include "archive/host_calls.h"
 
-HANDLE g_archiveFile = INVALID_HANDLE_VALUE;
-bool g_solid;
+#include "core/host_calls.h"
+#include "core/report_codes.h"
 
-bool OpenArchive(bool reportFailure) {
-    g_archiveFile = CreateFileA(g_archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (g_archiveFile == INVALID_HANDLE_VALUE) {
-        HostReport(ACE_OPEN_FAILED, g_archivePath);
+bool OpenArchive(CallState& call, bool reportFailure) {
+    call.archiveFile = CreateFileA(call.archivePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (call.archiveFile == INVALID_HANDLE_VALUE) {
+        HostReport(call, kReportOpenFailed, call.archivePath);
         return false;
     }
-    if (LocateArchive()) return true;
-    if (reportFailure) HostReport(ACE_BAD_ARCHIVE, g_archivePath);
-    CloseArchive();
+    if (LocateArchive(call)) return true;
+    if (reportFailure) HostReport(call, kReportBadArchive, call.archivePath);
+    CloseArchive(call);
     return false;
 }
 
-void CloseArchive() {
-    if (g_archiveFile == INVALID_HANDLE_VALUE) return;
-    CloseHandle(g_archiveFile);
-    g_archiveFile = INVALID_HANDLE_VALUE;
+void CloseArchive(CallState& call) {
+    if (call.archiveFile == INVALID_HANDLE_VALUE) return;
+    CloseHandle(call.archiveFile);
+    call.archiveFile = INVALID_HANDLE_VALUE;
 }
 
 // With no volume open (a volume change failed) there is nothing to read,
 // which is no I/O error.
-uint32_t ReadArchive(void* destination, uint32_t count, bool* failed) {
+uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* failed) {
     *failed = false;
-    if (g_archiveFile == INVALID_HANDLE_VALUE) return 0;
+    if (call.archiveFile == INVALID_HANDLE_VALUE) return 0;
     DWORD done = 0;
-    if (!ReadFile(g_archiveFile, destination, count, &done, nullptr)) {
+    if (!ReadFile(call.archiveFile, destination, count, &done, nullptr)) {
         *failed = true;
         return 0;
     }
@@ -40,21 +37,21 @@ uint32_t ReadArchive(void* destination, uint32_t count, bool* failed) {
 }
 
 // Forward only: distance is unsigned, so 2^31 and more never move back.
-void SkipArchive(uint32_t distance) {
-    if (distance == 0 || g_archiveFile == INVALID_HANDLE_VALUE) return;
+void SkipArchive(CallState& call, uint32_t distance) {
+    if (distance == 0 || call.archiveFile == INVALID_HANDLE_VALUE) return;
     LARGE_INTEGER move;
     move.QuadPart = distance;
-    SetFilePointerEx(g_archiveFile, move, nullptr, FILE_CURRENT);
+    SetFilePointerEx(call.archiveFile, move, nullptr, FILE_CURRENT);
 }
 
-void SeekArchive(int64_t position) {
+void SeekArchive(CallState& call, int64_t position) {
     LARGE_INTEGER move;
     move.QuadPart = position;
-    SetFilePointerEx(g_archiveFile, move, nullptr, FILE_BEGIN);
+    SetFilePointerEx(call.archiveFile, move, nullptr, FILE_BEGIN);
 }
 
-int64_t ArchiveSize() {
+int64_t ArchiveSize(CallState& call) {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(g_archiveFile, &size)) return 0;
+    if (!GetFileSizeEx(call.archiveFile, &size)) return 0;
     return size.QuadPart;
 }

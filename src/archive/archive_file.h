@@ -1,34 +1,31 @@
-// The open archive file, the archive search, volume names and the one
-// source of packed bytes (ReadPacked), which follows an entry across volumes.
+// The open archive file of a call state, the archive search, volume names
+// and the one source of packed bytes (ReadPacked), which follows an entry
+// across volumes.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "core/call_state.h"
 
-inline constexpr uint32_t kArchivePathSize = 512;
 inline constexpr uint32_t kSearchLimit = 131072; // the archive header lies in the first 128 KiB
 inline constexpr uint32_t kSearchWindow = 1024;
 inline constexpr uint32_t kSearchStep = 512;
 
-// The name of the volume that is or was last open; outlives calls.
-extern char g_archivePath[kArchivePathSize];
-// The open volume, or INVALID_HANDLE_VALUE.
-extern HANDLE g_archiveFile;
-// Flag 0x8000 of the archive header found last.
-extern bool g_solid;
+// The position of the archive header's signature in head (the first
+// headLength bytes of a file), or -1.
+int64_t FindSignature(const uint8_t* head, int32_t headLength);
 
-// Copies name into the archive path. False, leaving the path as it was,
-// when the name with its terminator does not fit the 512 bytes.
-bool StoreArchivePath(const char* name);
+// Copies name into path (kArchivePathSize bytes). False, leaving the path
+// as it was, when the name with its terminator does not fit.
+bool StoreArchivePath(char* path, const char* name);
+// Rewrites path (kArchivePathSize bytes) to the following volume's name, in place.
+void NextVolumeName(char* path);
 
 // Opens the archive path and locates the archive header: true with the
 // file positioned after it and the header record holding it. A file that
 // cannot be opened is reported (code 1) whatever reportFailure says.
-bool OpenArchive(bool reportFailure);
-bool LocateArchive();
-// Rewrites the archive path to the following volume's name, in place.
-void NextVolumeName();
+bool OpenArchive(CallState& call, bool reportFailure);
+bool LocateArchive(CallState& call);
 // The number a volume name carries by that rule: 0..99 for .C00...C99,
 // 100..999 for .100....999, -1 for a name that carries none (a.ace). The
 // following volume is this number plus 1.
@@ -36,19 +33,19 @@ int VolumeNumber(const char* path);
 // The last number the rule names a volume by: after .999 its names come
 // round to ones a set has used already.
 inline constexpr int kLastVolumeNumber = 999;
-bool SwitchVolume();
+bool SwitchVolume(CallState& call);
 // Closes the open volume, if any.
-void CloseArchive();
+void CloseArchive(CallState& call);
 
 // The archive file's primitives, for ReadHeader and ReadPacked.
 // ReadArchive: bytes delivered; *failed is set on an I/O error.
-uint32_t ReadArchive(void* destination, uint32_t count, bool* failed);
-void SkipArchive(uint32_t distance);
-void SeekArchive(int64_t position);
+uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* failed);
+void SkipArchive(CallState& call, uint32_t distance);
+void SeekArchive(CallState& call, int64_t position);
 // Size of the open file; 0 when it cannot be told.
-int64_t ArchiveSize();
+int64_t ArchiveSize(CallState& call);
 
 // The next count packed bytes of the current entry, across volumes; the
 // number actually read (fewer at the entry's end, a declined or missing
 // volume, a failed or short read, or with errorFlag set).
-uint32_t ReadPacked(uint8_t* destination, uint32_t count);
+uint32_t ReadPacked(CallState& call, uint8_t* destination, uint32_t count);

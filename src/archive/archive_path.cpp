@@ -3,14 +3,12 @@
 
 #include "archive/archive_file.h"
 
-char g_archivePath[kArchivePathSize];
-
 // A name that does not fit is refused rather than cut: a cut name would
 // open some other file.
-bool StoreArchivePath(const char* name) {
+bool StoreArchivePath(char* path, const char* name) {
     const size_t length = strnlen(name, kArchivePathSize);
     if (length >= kArchivePathSize) return false;
-    std::memcpy(g_archivePath, name, length + 1);
+    std::memcpy(path, name, length + 1);
     return true;
 }
 
@@ -60,8 +58,7 @@ int VolumeNumber(const char* path) { return ReadSuffix(path).number; }
 // characters and the terminator would not fit the path's storage, the name
 // is cut so that ".Cnn" ends at its last byte: the result is always a
 // terminated name within the 512 bytes.
-void NextVolumeName() {
-    char* path = g_archivePath;
+void NextVolumeName(char* path) {
     path[kArchivePathSize - 1] = 0;
     VolumeSuffix suffix = ReadSuffix(path);
     const int n = suffix.number + 1;

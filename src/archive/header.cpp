@@ -4,14 +4,10 @@
 
 #include <cstring>
 
-#include <acereader/plugin.h>
-
 #include "archive/archive_file.h"
-#include "archive/call_state.h"
-#include "archive/host_calls.h"
+#include "core/host_calls.h"
+#include "core/report_codes.h"
 #include "platform/platform.h"
-
-HeaderRecord g_header;
 
 namespace {
 
@@ -37,8 +33,8 @@ uint32_t RequiredSize(uint8_t type, uint16_t flags) {
     return (flags & kFlagSkipCount) ? kWithSkipCountSize : kCommonSize;
 }
 
-void DecodeArchiveHeader(const uint8_t* b, uint32_t held) {
-    ArchiveHeader& a = g_header.archive;
+void DecodeArchiveHeader(HeaderRecord& header, const uint8_t* b, uint32_t held) {
+    ArchiveHeader& a = header.archive;
     std::memcpy(a.signature, b + 3, sizeof a.signature);
     a.versionToExtract = b[10];
     a.versionCreated = b[11];
@@ -52,8 +48,8 @@ void DecodeArchiveHeader(const uint8_t* b, uint32_t held) {
     std::memcpy(a.tail, b + kArchiveFixedSize, held - kArchiveFixedSize);
 }
 
-void DecodeFileHeader(const uint8_t* b, uint32_t held) {
-    FileHeader& f = g_header.file;
+void DecodeFileHeader(HeaderRecord& header, const uint8_t* b, uint32_t held) {
+    FileHeader& f = header.file;
     f.packedSize = Get32(b + 3);
     f.unpackedSize = Get32(b + 7);
     f.fileTime = Get32(b + 11);
@@ -83,58 +79,56 @@ void DecodeFileHeader(const uint8_t* b, uint32_t held) {
 // but whose body was cut is damage (code 4, as a check value that fails),
 // or a truncated archive would pass for a sound shorter one. The archive
 // search (reportDamage false) tries candidates and tells nothing.
-bool HeaderUnread(bool failed, bool begun, bool reportDamage) {
+bool HeaderUnread(CallState& call, bool failed, bool begun, bool reportDamage) {
     if (!reportDamage) return false;
     if (failed) {
-        if (!g_call.errorFlag) {
-            HostReport(ACE_READ_FAILED, nullptr);
-            g_call.errorFlag = true;
-        }
+        if (!call.errorFlag) Fail(call, kReportReadFailed, nullptr);
     } else if (begun) {
-        HostReport(ACE_BAD_ARCHIVE, nullptr);
+        HostReport(call, kReportBadArchive, nullptr);
     }
     return false;
 }
 
 } // namespace
 
-bool ReadHeader(bool reportDamage) {
+bool ReadHeader(CallState& call, bool reportDamage) {
+    HeaderRecord& header = call.header;
     // Move over the unread data of the block before; those bytes are then passed.
-    SkipArchive(g_call.packedLeft);
-    g_call.packedLeft = 0;
+    SkipArchive(call, call.packedLeft);
+    call.packedLeft = 0;
 
     bool failed = false;
     uint8_t prefix[4];
-    if (ReadArchive(prefix, sizeof prefix, &failed) != sizeof prefix) return HeaderUnread(failed, false, reportDamage);
-    g_header.headCrc = Get16(prefix);
-    g_header.headSize = Get16(prefix + 2);
+    if (ReadArchive(call, prefix, sizeof prefix, &failed) != sizeof prefix) return HeaderUnread(call, failed, false, reportDamage);
+    header.headCrc = Get16(prefix);
+    header.headSize = Get16(prefix + 2);
 
-    uint8_t* buffer = g_call.headerBuffer;
-    const uint32_t held = g_header.headSize < kHeaderBufferSize ? g_header.headSize : kHeaderBufferSize;
-    if (ReadArchive(buffer, held, &failed) != held) return HeaderUnread(failed, true, reportDamage);
-    uint32_t crc = HostUpdateCrc(0xFFFFFFFFu, buffer, held);
-    for (uint32_t remaining = g_header.headSize - held; remaining > 0;) {
+    uint8_t* buffer = call.headerBuffer;
+    const uint32_t held = header.headSize < kHeaderBufferSize ? header.headSize : kHeaderBufferSize;
+    if (ReadArchive(call, buffer, held, &failed) != held) return HeaderUnread(call, failed, true, reportDamage);
+    uint32_t crc = HostUpdateCrc(call, 0xFFFFFFFFu, buffer, held);
+    for (uint32_t remaining = header.headSize - held; remaining > 0;) {
         const uint32_t piece = remaining < kHeaderScratchSize ? remaining : kHeaderScratchSize;
-        if (ReadArchive(g_call.headerScratch, piece, &failed) != piece) return HeaderUnread(failed, true, reportDamage);
-        crc = HostUpdateCrc(crc, g_call.headerScratch, piece);
+        if (ReadArchive(call, call.headerScratch, piece, &failed) != piece) return HeaderUnread(call, failed, true, reportDamage);
+        crc = HostUpdateCrc(call, crc, call.headerScratch, piece);
         remaining -= piece;
     }
 
     // Bytes a short header does not hold read as zero, so that no field is
     // taken from an earlier header's leftovers.
     if (held < kFileFixedSize) std::memset(buffer + held, 0, kFileFixedSize - held);
-    g_header.headType = buffer[kTypeAt];
-    g_header.headFlags = Get16(buffer + kFlagsAt);
-    if (g_header.headFlags & kFlagSkipCount) g_call.packedLeft = Get32(buffer + kSkipCountAt);
+    header.headType = buffer[kTypeAt];
+    header.headFlags = Get16(buffer + kFlagsAt);
+    if (header.headFlags & kFlagSkipCount) call.packedLeft = Get32(buffer + kSkipCountAt);
 
     // A header too short for the fields its type and flags call for counts
     // as damaged, even when its check value matches.
-    if ((crc & 0xFFFFu) != g_header.headCrc || held < RequiredSize(g_header.headType, g_header.headFlags)) {
-        if (reportDamage) HostReport(ACE_BAD_ARCHIVE, nullptr);
+    if ((crc & 0xFFFFu) != header.headCrc || held < RequiredSize(header.headType, header.headFlags)) {
+        if (reportDamage) HostReport(call, kReportBadArchive, nullptr);
         return false;
     }
 
-    if (g_header.headType == kBlockArchive) DecodeArchiveHeader(buffer, held);
-    else if (g_header.headType == kBlockFile) DecodeFileHeader(buffer, held);
+    if (header.headType == kBlockArchive) DecodeArchiveHeader(header, buffer, held);
+    else if (header.headType == kBlockFile) DecodeFileHeader(header, buffer, held);
     return true;
 }

@@ -1,10 +1,8 @@
 #include "archive/output_name.h"
 
-#include "archive/header.h"
-
-bool BuildOutputName(char* destination, uint32_t capacity, bool keep) {
-    const char* name = HeaderName();
-    const uint32_t length = g_header.file.nameLength; // name[length] is the terminator ReadHeader wrote
+bool BuildOutputName(const HeaderRecord& header, char* destination, uint32_t capacity, bool keep) {
+    const char* name = HeaderName(header);
+    const uint32_t length = header.file.nameLength; // name[length] is the terminator ReadHeader wrote
     uint32_t start = 0;
     if (!keep) {
         // The last '\' of the name as a string, before any earlier terminator.

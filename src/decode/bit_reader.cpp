@@ -1,4 +1,4 @@
-// The bit reader over the call state's bit buffer. The buffer holds packed
+// The bit reader over a buffer of kStartBytes. The buffer holds packed
 // bytes exactly as read; a word is assembled little-endian when it is used,
 // so the same bytes give the same bits on any host.
 //
@@ -11,46 +11,27 @@
 
 #include <cstring>
 
-#include "archive/archive_file.h"
-#include "archive/call_state.h"
-
-static_assert(kStartBytes == kBitBufferSize, "the bit reader's words fill the call state's bit buffer");
 static_assert(kRefillBytes + 8 == kStartBytes, "a refill keeps two words and fills the rest");
-
-BitReader g_bits;
 
 namespace {
 
-void ResetPosition() {
-    g_bits.wordIndex = 0;
-    g_bits.bitOffset = 0;
-    ComputeWindow();
-}
-
-uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(g_bits.words); }
+uint8_t* Bytes(const BitReader& bits) { return reinterpret_cast<uint8_t*>(bits.words); }
 
 } // namespace
 
-void RefillBits() {
-    g_bits.wordIndex = static_cast<int16_t>(g_bits.wordIndex - kRefillWord);
-    std::memcpy(Bytes(), Bytes() + 4 * kRefillWord, 8);
-    std::memset(Bytes() + 8, 0, kRefillBytes);
-    ReadPacked(Bytes() + 8, kRefillBytes);
+void RefillBits(BitReader& bits) {
+    bits.wordIndex = static_cast<int16_t>(bits.wordIndex - kRefillWord);
+    std::memcpy(Bytes(bits), Bytes(bits) + 4 * kRefillWord, 8);
+    std::memset(Bytes(bits) + 8, 0, kRefillBytes);
+    bits.source.read(bits.source.context, Bytes(bits) + 8, kRefillBytes);
 }
 
-void StartBits() {
-    g_bits.words = reinterpret_cast<uint32_t*>(g_call.bitBuffer);
-    std::memset(Bytes(), 0, kStartBytes);
-    ReadPacked(Bytes(), kStartBytes);
-    ResetPosition();
-}
-
-void StartBitsFromMemory(const uint8_t* source, uint32_t length) {
-    g_bits.words = reinterpret_cast<uint32_t*>(g_call.bitBuffer);
-    if (!g_call.errorFlag) {
-        const uint32_t copied = length < kStartBytes ? length : kStartBytes;
-        std::memcpy(Bytes(), source, copied);
-        std::memset(Bytes() + copied, 0, kStartBytes - copied);
-    }
-    ResetPosition();
+void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source) {
+    bits.words = reinterpret_cast<uint32_t*>(buffer);
+    bits.source = source;
+    std::memset(buffer, 0, kStartBytes);
+    source.read(source.context, buffer, kStartBytes);
+    bits.wordIndex = 0;
+    bits.bitOffset = 0;
+    ComputeWindow(bits);
 }

@@ -1,34 +1,41 @@
-// The bit reader: an entry's packed bytes as a bit stream of 32-bit
-// little-endian words, each read from bit 31 down, with the next 32 bits
-// always ready in `window`.
+// The bit reader: packed bytes as a bit stream of 32-bit little-endian
+// words, each read from bit 31 down, with the next 32 bits always ready in
+// `window`. It reads from the source it is started with.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "decode/packed_source.h"
+
 inline constexpr int kBitWords = 1024;
 inline constexpr int kRefillWord = 1022;                      // reaching this word refills
-inline constexpr uint32_t kStartBytes = kBitWords * 4;        // read at the start of an entry
+inline constexpr uint32_t kStartBytes = kBitWords * 4;        // read at the start
 inline constexpr uint32_t kRefillBytes = (kBitWords - 2) * 4; // read at each refill, after words 0 and 1
 
-// Invariant between operations: 0 <= wordIndex <= 1021, 0 <= bitOffset <= 31,
-// window == words[wordIndex] << bitOffset | (bitOffset ? words[wordIndex + 1] >> (32 - bitOffset) : 0).
+// Between operations:
+//   words      the kBitWords words of the buffer it was started on
+//   wordIndex  0..1021, the word holding the next bit
+//   bitOffset  0..31, the bits of that word already consumed
+//   window     words[wordIndex] << bitOffset
+//              | (bitOffset ? words[wordIndex + 1] >> (32 - bitOffset) : 0)
+//   source     where each refill reads kRefillBytes from
 struct BitReader {
-    uint32_t* words; // the call state's bit buffer
+    uint32_t* words;
     int16_t wordIndex;
     int16_t bitOffset;
     uint32_t window;
+    PackedSource source;
 };
 
-extern BitReader g_bits;
-
 // The next k bits (1 <= k <= 32), first bit highest.
-inline uint32_t PeekBits(int k) { return g_bits.window >> (32 - k); }
+inline uint32_t PeekBits(const BitReader& bits, int k) { return bits.window >> (32 - k); }
 
-void StartBits(); // 4096 bytes through ReadPacked
-void StartBitsFromMemory(const uint8_t* source, uint32_t length);
-void RefillBits();
+// Starts on buffer (kStartBytes bytes) with the first kStartBytes bytes of
+// source; what the source does not deliver reads as zeros.
+void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source);
+void RefillBits(BitReader& bits);
 
 // Word i of a buffer of words, its bytes taken as little-endian whatever the host.
 inline uint32_t LoadWord(const uint32_t* words, int index) {
@@ -42,18 +49,18 @@ inline uint32_t LoadWord(const uint32_t* words, int index) {
 // Rebuilds the window from the position, as the invariant says. A shift by
 // 32 is not defined, so the second word counts only when part of the first
 // has been consumed.
-inline void ComputeWindow() {
-    g_bits.window = LoadWord(g_bits.words, g_bits.wordIndex) << g_bits.bitOffset;
-    if (g_bits.bitOffset != 0) g_bits.window |= LoadWord(g_bits.words, g_bits.wordIndex + 1) >> (32 - g_bits.bitOffset);
+inline void ComputeWindow(BitReader& bits) {
+    bits.window = LoadWord(bits.words, bits.wordIndex) << bits.bitOffset;
+    if (bits.bitOffset != 0) bits.window |= LoadWord(bits.words, bits.wordIndex + 1) >> (32 - bits.bitOffset);
 }
 
 // Consumes n bits, 0 <= n <= 21. With bitOffset <= 31 before, this advances
 // by at most one word, so the test for exactly kRefillWord sees every
 // crossing. Inline: every symbol of every decoder passes through here.
-inline void SkipBits(int n) {
-    const int offset = g_bits.bitOffset + n;
-    g_bits.wordIndex = static_cast<int16_t>(g_bits.wordIndex + (offset >> 5));
-    g_bits.bitOffset = static_cast<int16_t>(offset & 31);
-    if (g_bits.wordIndex == kRefillWord) RefillBits();
-    ComputeWindow();
+inline void SkipBits(BitReader& bits, int n) {
+    const int offset = bits.bitOffset + n;
+    bits.wordIndex = static_cast<int16_t>(bits.wordIndex + (offset >> 5));
+    bits.bitOffset = static_cast<int16_t>(offset & 31);
+    if (bits.wordIndex == kRefillWord) RefillBits(bits);
+    ComputeWindow(bits);
 }

@@ -4,10 +4,7 @@
 
 #include <cstring>
 
-#include "archive/call_state.h"
-
-void AppendToDictionary(const uint8_t* source, uint32_t count) {
-    Dictionary& ring = g_call.dictionary;
+void AppendToDictionary(Dictionary& ring, const uint8_t* source, uint32_t count) {
     while (count > 0) {
         uint32_t piece = ring.size - ring.position;
         if (piece > count) piece = count;
@@ -19,16 +16,14 @@ void AppendToDictionary(const uint8_t* source, uint32_t count) {
     }
 }
 
-void ClearUnwritten(uint32_t start, uint32_t count) {
-    Dictionary& ring = g_call.dictionary;
+void ClearUnwritten(Dictionary& ring, uint32_t start, uint32_t count) {
     const uint32_t end = ring.size - start < count ? ring.size : start + count;
     if (end <= ring.written) return; // a wrapped part lies below start, so below written
     std::memset(ring.data + ring.written, 0, end - ring.written);
     ring.written = end;
 }
 
-void CopyFromDictionary(uint32_t start, uint32_t count, uint8_t* destination) {
-    const Dictionary& ring = g_call.dictionary;
+void CopyFromDictionary(const Dictionary& ring, uint32_t start, uint32_t count, uint8_t* destination) {
     uint32_t first = ring.size - start;
     if (first > count) first = count;
     std::memcpy(destination, ring.data + start, first);

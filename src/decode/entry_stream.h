@@ -1,8 +1,12 @@
-// The entry data stream: the unpacked bytes of the current file entry,
-// chunk by chunk, with the running CRC through the host.
+// The entry data stream: the unpacked bytes of one entry, chunk by chunk,
+// with the running CRC through the host.
 #pragma once
 
 #include <cstdint>
+
+#include "decode/packed_source.h"
+
+struct Decoder;
 
 inline constexpr uint8_t kMethodStored = 0;
 inline constexpr uint8_t kMethodLz77 = 1;
@@ -12,23 +16,34 @@ inline constexpr uint32_t kMatchReserve = 259;
 inline constexpr uint32_t kStoredPiece = 1024; // packed bytes per read of a stored entry
 inline constexpr uint32_t kMaxReadCount = 32768;
 
+// What the decoder needs to know of an entry.
+struct EntryParameters {
+    uint8_t method;
+    uint32_t unpackedSize;
+    int dictionaryBits; // the ring size the entry's matches may reach back: 2^dictionaryBits
+    bool solid;         // the ring carries over from the entry before
+    // Named in reports of the entry; read when a report is made, so it may
+    // change meanwhile (a continuation header's name).
+    const char* name;
+};
+
 struct EntryStream {
     // Unpacked bytes not yet delivered. Unsigned, so entries of 2 GiB and
     // more decode; a damaged stream still stops once it reaches 0.
     uint32_t remaining;
     uint32_t runningCrc;
-    // The method of the header the entry started with. A continuation
-    // header in the next volume replaces the header record, and nothing
-    // checks that it continues the same entry: were its method followed,
-    // a stored start could go on through a bit reader never started.
+    // The method the entry started with. A continuation header in the next
+    // volume replaces the header record, and nothing checks that it
+    // continues the same entry: were its method followed, a stored start
+    // could go on through a bit reader never started.
     uint8_t method;
+    const char* name;
+    PackedSource source; // the stored path's; the compressed path's is the bit reader's
 };
 
-extern EntryStream g_entry;
-
-// Prepares the entry in the header record; may report 9 or 5 and set errorFlag.
-void StartEntryData();
+// Prepares the entry; may report 5 and set errorFlag.
+void StartEntryData(Decoder& d, const EntryParameters& entry, PackedSource source);
 // Bytes placed at buffer (count above 259, at most 32768); 0 at the end.
-uint32_t ReadEntryData(uint8_t* buffer, uint32_t count);
-uint32_t ReadStored(uint8_t* buffer, uint32_t count);
-uint32_t ReadCompressed(uint8_t* buffer, uint32_t count);
+uint32_t ReadEntryData(Decoder& d, uint8_t* buffer, uint32_t count);
+uint32_t ReadStored(Decoder& d, uint8_t* buffer, uint32_t count);
+uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count);

@@ -3,7 +3,7 @@
 // or new distances, and every byte goes into the dictionary ring.
 //
 // The symbol loop is written once (DecodeWith, DecodeSymbol) over two forms
-// of its state. The plain form works on the global records step by step,
+// of its state. The plain form works on the decoder's records step by step,
 // through SkipBits, PutByte and CopyMatch; it is the reference. The fast
 // form (LocalState) holds copies in locals: the bits in a 64-bit buffer (a
 // 32-bit window on 32-bit hosts), lookup entries that carry the width, the
@@ -19,12 +19,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "archive/call_state.h"
-#include "decode/bit_reader.h"
+#include "decode/decoder.h"
 #include "decode/dictionary.h"
-
-DistanceHistory g_history;
-Lz77Decoder g_lz;
 
 namespace {
 
@@ -36,43 +32,45 @@ constexpr uint32_t kMaxMatch = 255 + 4; // the largest length symbol with the la
 static_assert(kMainSymbols - 1 - kFirstNewDistance - 1 == 21, "the widest distance has 21 extra bits");
 
 // Moves the distance of age r to age 0; the younger ones age by one.
-uint32_t RepeatDistance(int r) {
-    uint32_t* slots = g_history.distances;
-    const int index = g_history.index;
+uint32_t RepeatDistance(DistanceHistory& history, int r) {
+    uint32_t* slots = history.distances;
+    const int index = history.index;
     const uint32_t distance = slots[(index - r) & 3];
     for (int age = r; age > 0; --age) slots[(index - age) & 3] = slots[(index - age + 1) & 3];
     slots[index] = distance;
     return distance;
 }
 
-void EnterDistance(uint32_t distance) {
-    g_history.index = static_cast<int16_t>((g_history.index + 1) & 3);
-    g_history.distances[g_history.index] = distance;
+void EnterDistance(DistanceHistory& history, uint32_t distance) {
+    history.index = static_cast<int16_t>((history.index + 1) & 3);
+    history.distances[history.index] = distance;
 }
 
-// The plain form: the global records themselves.
-struct GlobalState {
-    void Load() {}
-    void Store() {}
-    bool Below() const { return g_lz.produced < g_lz.limit; }
+// The plain form: the decoder's records themselves.
+struct PlainState {
+    Decoder* d;
+
+    void Load(Decoder& decoder) { d = &decoder; }
+    void Store(Decoder&) const {}
+    bool Below() const { return d->lz.produced < d->lz.limit; }
     static constexpr bool NearRefill() { return false; }
     static constexpr bool Steady() { return false; }
-    bool BlockEnded() const { return g_lz.blockSymbolsLeft == 0; }
-    void CountSymbol() { g_lz.blockSymbolsLeft = static_cast<int16_t>(g_lz.blockSymbolsLeft - 1); }
+    bool BlockEnded() const { return d->lz.blockSymbolsLeft == 0; }
+    void CountSymbol() { d->lz.blockSymbolsLeft = static_cast<int16_t>(d->lz.blockSymbolsLeft - 1); }
     uint32_t Decode(const CodeTable& code, const uint32_t*, int) {
-        const uint32_t symbol = code.lookup[PeekBits(kLookupBits)];
-        SkipBits(code.widths[symbol]);
+        const uint32_t symbol = code.lookup[PeekBits(d->bits, kLookupBits)];
+        SkipBits(d->bits, code.widths[symbol]);
         return symbol;
     }
     uint32_t Bits(int n) {
-        const uint32_t bits = PeekBits(n);
-        SkipBits(n);
+        const uint32_t bits = PeekBits(d->bits, n);
+        SkipBits(d->bits, n);
         return bits;
     }
-    uint32_t Repeat(int age) { return RepeatDistance(age); }
-    void Enter(uint32_t distance) { EnterDistance(distance); }
-    void Put(uint8_t byte) { PutByte(byte); }
-    void Copy(uint32_t back, uint32_t length) { CopyMatch(back, length); }
+    uint32_t Repeat(int age) { return RepeatDistance(d->history, age); }
+    void Enter(uint32_t distance) { EnterDistance(d->history, distance); }
+    void Put(uint8_t byte) { PutByte(*d, byte); }
+    void Copy(uint32_t back, uint32_t length) { CopyMatch(*d, back, length); }
 };
 
 // The most bits one symbol consumes: its main code, the extra bits of the
@@ -103,18 +101,18 @@ struct BufferBits {
     int count;    // 0..64
     int nextWord; // the word loaded next
 
-    void Load() {
-        words = g_bits.words;
-        const int offset = g_bits.bitOffset;
-        buffer = (uint64_t{LoadWord(words, g_bits.wordIndex)} << 32 | LoadWord(words, g_bits.wordIndex + 1)) << offset;
+    void Load(const BitReader& bits) {
+        words = bits.words;
+        const int offset = bits.bitOffset;
+        buffer = (uint64_t{LoadWord(words, bits.wordIndex)} << 32 | LoadWord(words, bits.wordIndex + 1)) << offset;
         count = 64 - offset;
-        nextWord = g_bits.wordIndex + 2;
+        nextWord = bits.wordIndex + 2;
     }
-    void Store() const {
+    void Store(BitReader& bits) const {
         const int consumed = 32 * nextWord - count;
-        g_bits.wordIndex = static_cast<int16_t>(consumed >> 5);
-        g_bits.bitOffset = static_cast<int16_t>(consumed & 31);
-        ComputeWindow(); // fewer than 32 bits may be buffered
+        bits.wordIndex = static_cast<int16_t>(consumed >> 5);
+        bits.bitOffset = static_cast<int16_t>(consumed & 31);
+        ComputeWindow(bits); // fewer than 32 bits may be buffered
     }
     uint32_t Consumed() const { return static_cast<uint32_t>(32 * nextWord - count); }
     // needed: the bits the code and what follows it take from the buffer,
@@ -150,14 +148,14 @@ struct WindowBits {
     uint32_t window; // the window of the last main or length code
     int used;        // bits of it consumed
 
-    void Load() {
-        words = g_bits.words;
-        bit = 32 * static_cast<uint32_t>(g_bits.wordIndex) + static_cast<uint32_t>(g_bits.bitOffset);
+    void Load(const BitReader& bits) {
+        words = bits.words;
+        bit = 32 * static_cast<uint32_t>(bits.wordIndex) + static_cast<uint32_t>(bits.bitOffset);
     }
-    void Store() const {
-        g_bits.wordIndex = static_cast<int16_t>(bit >> 5);
-        g_bits.bitOffset = static_cast<int16_t>(bit & 31);
-        ComputeWindow();
+    void Store(BitReader& bits) const {
+        bits.wordIndex = static_cast<int16_t>(bit >> 5);
+        bits.bitOffset = static_cast<int16_t>(bit & 31);
+        ComputeWindow(bits);
     }
     uint32_t Consumed() const { return bit; }
     uint32_t Decode(const uint32_t* entries, int) {
@@ -177,7 +175,7 @@ struct WindowBits {
 };
 
 // The fast form: the same steps on local copies (every byte stored into the
-// ring may alias any global, so the records would be reread after each
+// ring may alias any record, so the records would be reread after each
 // one), for a call whose output cannot reach the ring's end (the others take
 // the plain form), so that the ring is written through a plain pointer. The
 // copies are written back before anything else looks at them (a block
@@ -201,31 +199,31 @@ struct LocalState {
     int index;
     uint32_t ages[4]; // the distance history by age
 
-    void Load() {
-        in.Load();
-        const Dictionary& ring = g_call.dictionary;
+    void Load(const Decoder& d) {
+        in.Load(d.bits);
+        const Dictionary& ring = d.call->dictionary;
         data = ring.data;
         mask = ring.mask;
         written = ring.written;
         out = data + ring.position;
-        limit = g_lz.limit;
-        end = out + (limit - g_lz.produced);
-        symbolsLeft = g_lz.blockSymbolsLeft;
+        limit = d.lz.limit;
+        end = out + (limit - d.lz.produced);
+        symbolsLeft = d.lz.blockSymbolsLeft;
         // Loaded before a block header is read as well as after: 0 counts
         // here as a block just started, which decodes 65536 symbols.
         Grant(symbolsLeft == 0 ? 0x10000u : static_cast<uint16_t>(symbolsLeft));
-        index = g_history.index;
-        for (int age = 0; age < 4; ++age) ages[age] = g_history.distances[(index - age) & 3];
+        index = d.history.index;
+        for (int age = 0; age < 4; ++age) ages[age] = d.history.distances[(index - age) & 3];
     }
-    void Store() const {
-        in.Store();
-        Dictionary& ring = g_call.dictionary;
+    void Store(Decoder& d) const {
+        in.Store(d.bits);
+        Dictionary& ring = d.call->dictionary;
         ring.position = static_cast<uint32_t>(out - data);
         NoteWritten(ring, ring.position);
-        g_lz.produced = static_cast<int16_t>(limit - (end - out));
-        g_lz.blockSymbolsLeft = SymbolsLeft();
-        g_history.index = static_cast<int16_t>(index);
-        for (int age = 0; age < 4; ++age) g_history.distances[(index - age) & 3] = ages[age];
+        d.lz.produced = static_cast<int16_t>(limit - (end - out));
+        d.lz.blockSymbolsLeft = SymbolsLeft();
+        d.history.index = static_cast<int16_t>(index);
+        for (int age = 0; age < 4; ++age) d.history.distances[(index - age) & 3] = ages[age];
     }
 
     bool Below() const { return out < end; }
@@ -343,8 +341,8 @@ void BuildEntries(const CodeTable& code, uint32_t* entries) {
 
 // One symbol of the current block.
 template <typename State>
-void DecodeSymbol(State& state) {
-    const uint32_t symbol = state.Decode(g_lz.mainCode, g_lz.mainEntries, kLookupBits + kMaxExtraBits);
+void DecodeSymbol(const Lz77Decoder& lz, State& state) {
+    const uint32_t symbol = state.Decode(lz.mainCode, lz.mainEntries, kLookupBits + kMaxExtraBits);
     state.CountSymbol();
     if (symbol < kLengthSymbolBase) {
         state.Put(static_cast<uint8_t>(symbol));
@@ -362,98 +360,101 @@ void DecodeSymbol(State& state) {
         state.Enter(distance);
         base = distance <= 255 ? 2 : distance <= 8191 ? 3 : 4;
     }
-    state.Copy(distance + 1, state.Decode(g_lz.lengthCode, g_lz.lengthEntries, kLookupBits) + base);
+    state.Copy(distance + 1, state.Decode(lz.lengthCode, lz.lengthEntries, kLookupBits) + base);
 }
 
 // Symbols for as long as the state stays steady (the plain form: one).
 // Apart, on a copy of the state, so that the compiler keeps the hot state
 // in registers: the loop around it calls out and holds it in memory.
 template <typename State>
-[[gnu::noinline]] void DecodeRun(State& state) {
+[[gnu::noinline]] void DecodeRun(const Lz77Decoder& lz, State& state) {
     State run = state;
-    do DecodeSymbol(run);
+    do DecodeSymbol(lz, run);
     while (run.Steady());
     state = run;
 }
 
 template <typename State>
-void DecodeWith(State& state) {
+void DecodeWith(Decoder& d, State& state) {
     // A count of 0 is tested only before a symbol and decremented after it in
     // 16 bits, so a block that declares 0 symbols decodes 65536 with its codes.
     // Kept so: a stream the format's decoders have always read that way
     // decodes here the same, and it does not weaken any bound (every symbol
     // still produces at least one byte, and the caller's limit ends the call).
-    state.Load();
+    state.Load(d);
     while (state.Below()) {
         if (state.BlockEnded()) {
-            state.Store();
-            const bool started = StartBlock();
-            state.Load();
+            state.Store(d);
+            const bool started = StartBlock(d);
+            state.Load(d);
             if (!started) break;
         }
         if (state.NearRefill()) {
-            state.Store();
-            GlobalState plain;
-            DecodeSymbol(plain);
-            state.Load();
+            state.Store(d);
+            PlainState plain;
+            plain.Load(d);
+            DecodeSymbol(d.lz, plain);
+            state.Load(d);
         } else {
-            DecodeRun(state);
+            DecodeRun(d.lz, state);
         }
     }
-    state.Store();
+    state.Store(d);
 }
 
 } // namespace
 
-bool StartBlock() {
-    if (!ReadCodeTable(kLookupBits, g_lz.mainCode.lookup, g_lz.mainCode.widths, kMainSymbols - 1) ||
-        !ReadCodeTable(kLookupBits, g_lz.lengthCode.lookup, g_lz.lengthCode.widths, kLengthSymbols - 1)) {
+bool StartBlock(Decoder& d) {
+    Lz77Decoder& lz = d.lz;
+    if (!ReadCodeTable(d.bits, d.sort, kLookupBits, lz.mainCode.lookup, lz.mainCode.widths, kMainSymbols - 1) ||
+        !ReadCodeTable(d.bits, d.sort, kLookupBits, lz.lengthCode.lookup, lz.lengthCode.widths, kLengthSymbols - 1)) {
         // Ends this call's production; the next call tries a new block header.
         // The caller delivers the ring's bytes up to the limit as they are;
         // those never written are cleared first.
-        ClearUnwritten(g_call.dictionary.position, static_cast<uint32_t>(g_lz.limit - g_lz.produced));
-        g_lz.produced = g_lz.limit;
+        Dictionary& ring = d.call->dictionary;
+        ClearUnwritten(ring, ring.position, static_cast<uint32_t>(lz.limit - lz.produced));
+        lz.produced = lz.limit;
         return false;
     }
-    BuildEntries(g_lz.mainCode, g_lz.mainEntries);
-    BuildEntries(g_lz.lengthCode, g_lz.lengthEntries);
-    g_lz.blockSymbolsLeft = static_cast<int16_t>(PeekBits(kSymbolCountBits));
-    SkipBits(kSymbolCountBits);
+    BuildEntries(lz.mainCode, lz.mainEntries);
+    BuildEntries(lz.lengthCode, lz.lengthEntries);
+    lz.blockSymbolsLeft = static_cast<int16_t>(PeekBits(d.bits, kSymbolCountBits));
+    SkipBits(d.bits, kSymbolCountBits);
     return true;
 }
 
-void DecodeSymbols() {
+void DecodeSymbols(Decoder& d) {
     // A call's output can reach the ring's end about once in every
     // size / count calls; that call takes the plain form.
-    const Dictionary& ring = g_call.dictionary;
-    const int32_t toProduce = g_lz.limit - g_lz.produced;
+    const Dictionary& ring = d.call->dictionary;
+    const int32_t toProduce = d.lz.limit - d.lz.produced;
     if (toProduce <= 0 || ring.position + static_cast<uint32_t>(toProduce) - 1 + kMaxMatch >= ring.size) {
-        DecodeSymbolsPlain();
+        DecodeSymbolsPlain(d);
         return;
     }
     FastState state;
-    DecodeWith(state);
+    DecodeWith(d, state);
 }
 
-void DecodeSymbolsPlain() {
-    GlobalState state;
-    DecodeWith(state);
+void DecodeSymbolsPlain(Decoder& d) {
+    PlainState state;
+    DecodeWith(d, state);
 }
 
-void PutByte(uint8_t byte) {
-    Dictionary& ring = g_call.dictionary;
-    ++g_lz.produced;
+void PutByte(Decoder& d, uint8_t byte) {
+    Dictionary& ring = d.call->dictionary;
+    ++d.lz.produced;
     ring.data[ring.position] = byte;
     NoteWritten(ring, ring.position + 1);
     ring.position = (ring.position + 1) & ring.mask;
 }
 
-void CopyMatch(uint32_t back, uint32_t length) {
+void CopyMatch(Decoder& d, uint32_t back, uint32_t length) {
     // Byte by byte, front to back: a match closer than its length repeats
     // the bytes it has just written. Both ends wrap at the ring's end. Bytes
     // this call state has not written read as zeros.
-    Dictionary& ring = g_call.dictionary;
-    g_lz.produced = static_cast<int16_t>(g_lz.produced + length);
+    Dictionary& ring = d.call->dictionary;
+    d.lz.produced = static_cast<int16_t>(d.lz.produced + length);
     uint32_t source = (ring.position - back) & ring.mask;
     uint32_t target = ring.position;
     for (uint32_t k = 0; k < length; ++k) {

@@ -6,6 +6,8 @@
 
 #include "decode/code_table.h"
 
+struct Decoder;
+
 struct DistanceHistory {
     uint32_t distances[4];
     int16_t index; // slot of the most recent distance; age a is slot (index - a) mod 4
@@ -28,14 +30,11 @@ struct Lz77Decoder {
     uint32_t lengthEntries[1 << kLookupBits];
 };
 
-extern DistanceHistory g_history;
-extern Lz77Decoder g_lz;
-
-bool StartBlock();
+bool StartBlock(Decoder& d);
 // Decodes until produced reaches limit or a block cannot be started.
-void DecodeSymbols();
-// The same decoding step by step on the global records, through SkipBits,
-// PutByte and CopyMatch: the reference DecodeSymbols must equal.
-void DecodeSymbolsPlain();
-void PutByte(uint8_t byte);
-void CopyMatch(uint32_t back, uint32_t length);
+void DecodeSymbols(Decoder& d);
+// The same decoding step by step on the decoder's records, through
+// SkipBits, PutByte and CopyMatch: the reference DecodeSymbols must equal.
+void DecodeSymbolsPlain(Decoder& d);
+void PutByte(Decoder& d, uint8_t byte);
+void CopyMatch(Decoder& d, uint32_t back, uint32_t length);

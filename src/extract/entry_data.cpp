@@ -1,47 +1,69 @@
-// ExtractData and CheckEntryCrc.
+// StartEntry, ExtractData and CheckEntryCrc.
 #include "extract/entry_data.h"
 
-#include <acereader/plugin.h>
-
-#include "archive/call_state.h"
+#include "archive/archive_file.h"
 #include "archive/header.h"
-#include "archive/host_calls.h"
-#include "decode/entry_stream.h"
+#include "core/host_calls.h"
+#include "core/report_codes.h"
 
-void ExtractData(bool write, HANDLE file) {
+namespace {
+
+// The dictionary size is sent as an exponent less this.
+constexpr int kMinDictionaryExponent = 10;
+
+uint32_t ReadArchivePacked(void* call, uint8_t* destination, uint32_t count) {
+    return ReadPacked(*static_cast<CallState*>(call), destination, count);
+}
+
+} // namespace
+
+void StartEntry(CallState& call, Decoder& d) {
+    const FileHeader& file = call.header.file;
+    if (call.header.headFlags & kFlagEncrypted) {
+        Fail(call, kReportEntryEncrypted, HeaderName(call.header));
+        return;
+    }
+    EntryParameters entry;
+    entry.method = file.method;
+    entry.unpackedSize = file.unpackedSize;
+    entry.dictionaryBits = (file.parameters & 15) + kMinDictionaryExponent;
+    entry.solid = call.solid;
+    entry.name = HeaderName(call.header);
+    StartEntryData(d, entry, PackedSource{ReadArchivePacked, &call});
+}
+
+void ExtractData(CallState& call, Decoder& d, bool write, HANDLE file) {
     uint32_t done = 0;
     bool cut = false;
     for (;;) {
-        uint32_t n = ReadEntryData(g_call.outputChunk, kOutputChunkSize);
+        uint32_t n = ReadEntryData(d, call.outputChunk, kOutputChunkSize);
         if (n == 0) break;
         // A stop asked for here drops this piece: it is neither counted nor written.
-        if (HostPollAbort()) {
+        if (HostPollAbort(call)) {
             cut = write;
             break;
         }
         done += n;
         // After a change of volume the header is the continuation's.
-        HostReportProgress(done, g_header.file.unpackedSize);
+        HostReportProgress(call, done, call.header.file.unpackedSize);
         if (write) {
             DWORD written = 0;
-            BOOL ok = WriteFile(file, g_call.outputChunk, n, &written, nullptr);
-            if (!ok || written != n) {
-                // The loop runs on until the stream ends; the file is deleted afterwards.
-                HostReport(ACE_WRITE_FAILED, nullptr);
-                g_call.errorFlag = true;
-            }
+            BOOL ok = WriteFile(file, call.outputChunk, n, &written, nullptr);
+            // The loop runs on until the stream ends; the file is deleted afterwards.
+            if (!ok || written != n) Fail(call, kReportWriteFailed, nullptr);
         }
     }
-    if (HostPollAbort()) return;
+    if (HostPollAbort(call)) return;
     // The running CRC covers the dropped piece too, so a file that lost its
     // last piece would pass the check: a file cut short is reported as such.
-    if (cut && !g_call.errorFlag) {
-        HostReport(ACE_CRC_MISMATCH, HeaderName());
+    if (cut && !call.errorFlag) {
+        HostReport(call, kReportCrcMismatch, HeaderName(call.header));
     } else {
-        CheckEntryCrc();
+        CheckEntryCrc(call, d);
     }
 }
 
-void CheckEntryCrc() {
-    if (g_entry.runningCrc != g_header.file.crc32 && !g_call.errorFlag) HostReport(ACE_CRC_MISMATCH, HeaderName());
+void CheckEntryCrc(CallState& call, const Decoder& d) {
+    if (d.entry.runningCrc != call.header.file.crc32 && !call.errorFlag)
+        HostReport(call, kReportCrcMismatch, HeaderName(call.header));
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "core/call_state.h"
+#include "decode/decoder.h"
+
 struct ExtractJob {
     void* request;  // the host's request, handed to SelectEntry as it is
     bool keepPaths; // output names keep the stored directory part
@@ -12,4 +15,4 @@ struct ExtractJob {
 };
 
 // Called with the archive open after its header and the call state prepared.
-void ExtractEntries(const ExtractJob& job);
+void ExtractEntries(CallState& call, Decoder& d, const ExtractJob& job);

@@ -1,12 +1,8 @@
 // ExtractEntries: the walk over the block headers of one Extract call.
-#include <acereader/plugin.h>
-
-#include "archive/archive_file.h"
-#include "archive/call_state.h"
 #include "archive/header.h"
-#include "archive/host_calls.h"
 #include "archive/output_name.h"
-#include "decode/entry_stream.h"
+#include "core/host_calls.h"
+#include "core/report_codes.h"
 #include "extract/entry_data.h"
 #include "extract/extract.h"
 #include "extract/output_file.h"
@@ -20,63 +16,60 @@ inline constexpr uint32_t kOutputNameSize = 512;
 // not be created) is still decoded, told to BeginEntry as mode 2, so that
 // the entries after it find its bytes in the dictionary. A directory holds
 // no data and is not decoded.
-void ExtractEntry(const char* outputName, bool nameFits) {
-    uint32_t attributes = g_header.file.attributes;
+void ExtractEntry(CallState& call, Decoder& d, const char* outputName, bool nameFits) {
+    uint32_t attributes = call.header.file.attributes;
     HANDLE file = INVALID_HANDLE_VALUE;
     if (nameFits) {
-        file = CreateOutput(outputName, attributes);
+        file = CreateOutput(call, outputName, attributes);
     } else {
         // A name that does not fit the output name is refused rather than
         // cut: a cut name is another file, which may even clash with a
         // later entry.
-        HostReport(ACE_CREATE_FAILED, outputName);
+        HostReport(call, kReportCreateFailed, outputName);
     }
     if (file == INVALID_HANDLE_VALUE) {
-        if (g_solid && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            HostBeginEntry(ACE_MODE_SOLID_SKIP, outputName);
-            ExtractData(false, INVALID_HANDLE_VALUE);
+        if (call.solid && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            HostBeginEntry(call, kModeSolidSkip, outputName);
+            ExtractData(call, d, false, INVALID_HANDLE_VALUE);
         }
         return;
     }
-    HostBeginEntry(ACE_MODE_EXTRACT, outputName);
-    ExtractData(true, file);
+    HostBeginEntry(call, kModeExtract, outputName);
+    ExtractData(call, d, true, file);
     // Time and attributes come from the header read last, the continuation
     // header when the entry spanned volumes, and are set before the file may
     // be deleted.
-    SetOutputTime(file);
+    SetOutputTime(call.header, file);
     // A platform that gathers writes (POSIX) may meet the file system's
     // refusal only when it writes out the last pieces, here: that is a
     // failed write like any other.
-    if (!CloseHandle(file)) {
-        HostReport(ACE_WRITE_FAILED, nullptr);
-        g_call.errorFlag = true;
-    }
-    SetFileAttributesA(outputName, g_header.file.attributes);
-    if (g_call.errorFlag || HostPollAbort()) RemoveOutput(outputName);
+    if (!CloseHandle(file)) Fail(call, kReportWriteFailed, nullptr);
+    SetFileAttributesA(outputName, call.header.file.attributes);
+    if (call.errorFlag || HostPollAbort(call)) RemoveOutput(outputName);
 }
 
 } // namespace
 
-void ExtractEntries(const ExtractJob& job) {
+void ExtractEntries(CallState& call, Decoder& d, const ExtractJob& job) {
     char outputName[kOutputNameSize];
     int32_t limit = job.limit;
     for (;;) {
-        if (!ReadHeader(true)) return;
-        if (HostPollAbort()) return;
-        if (g_header.headType != kBlockFile) continue;
-        bool nameFits = BuildOutputName(outputName, kOutputNameSize, job.keepPaths);
+        if (!ReadHeader(call, true)) return;
+        if (HostPollAbort(call)) return;
+        if (call.header.headType != kBlockFile) continue;
+        bool nameFits = BuildOutputName(call.header, outputName, kOutputNameSize, job.keepPaths);
         // Asked before solidity is considered: the host sees every file header.
-        bool selected = HostSelectEntry(job.request, HeaderName());
-        if (!selected && !g_solid) continue;
+        bool selected = HostSelectEntry(call, job.request, HeaderName(call.header));
+        if (!selected && !call.solid) continue;
         // Refuses encrypted entries and too small a dictionary before the
         // host hears anything about the output.
-        StartEntryData();
-        if (!g_call.errorFlag) {
+        StartEntry(call, d);
+        if (!call.errorFlag) {
             if (selected && !job.testOnly) {
-                ExtractEntry(outputName, nameFits);
+                ExtractEntry(call, d, outputName, nameFits);
             } else {
-                HostBeginEntry(selected ? ACE_MODE_TEST : ACE_MODE_SOLID_SKIP, outputName);
-                ExtractData(false, INVALID_HANDLE_VALUE);
+                HostBeginEntry(call, selected ? kModeTest : kModeSolidSkip, outputName);
+                ExtractData(call, d, false, INVALID_HANDLE_VALUE);
             }
         }
         // Counted whatever became of the entry; a limit of 0 or less is none.

@@ -1,11 +1,9 @@
 // CreateOutput and the finishing of output files.
 #include "extract/output_file.h"
 
-#include <acereader/plugin.h>
-
 #include "archive/entry_time.h"
-#include "archive/header.h"
-#include "archive/host_calls.h"
+#include "core/host_calls.h"
+#include "core/report_codes.h"
 #include "extract/device_names.h"
 #include "extract/name_parts.h"
 #include "extract/output_links.h"
@@ -35,16 +33,16 @@ bool LeavesCurrentDirectory(const char* name) {
 // is reported rather than given the directory's attributes. A link in its
 // place is reported too: the entries below it would be made through it,
 // and nobody was asked about replacing it.
-void CreateOutputDirectory(const char* name, uint32_t attributes) {
+void CreateOutputDirectory(CallState& call, const char* name, uint32_t attributes) {
     bool toDirectory = false;
     if (IsLink(name, &toDirectory)) {
-        HostReport(ACE_CREATE_FAILED, name);
+        HostReport(call, kReportCreateFailed, name);
         return;
     }
     if (!CreateDirectoryA(name, nullptr)) {
         DWORD existing = GetFileAttributesA(name);
         if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            HostReport(ACE_CREATE_FAILED, name);
+            HostReport(call, kReportCreateFailed, name);
             return;
         }
     }
@@ -63,54 +61,54 @@ bool RemoveLinkInPlace(const char* name) {
 
 } // namespace
 
-HANDLE CreateOutput(const char* name, uint32_t attributes) {
+HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes) {
     // Windows opens the device for a name like nul or com1.txt, wherever it
     // stands, instead of making a file.
     if (LeavesCurrentDirectory(name) || (kDeviceNames && NamesDevice(name))) {
-        HostReport(ACE_CREATE_FAILED, name);
+        HostReport(call, kReportCreateFailed, name);
         return INVALID_HANDLE_VALUE;
     }
-    HostAnnounceOutput(name);
+    HostAnnounceOutput(call, name);
     // Looked at after the host has heard of the output, since it may make
     // the directories then. A link on the way is not replaced by a directory
     // (what it leads to may be the user's own), the entry is refused.
     if (ParentIsLink(name)) {
-        HostReport(ACE_CREATE_FAILED, name);
+        HostReport(call, kReportCreateFailed, name);
         return INVALID_HANDLE_VALUE;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        CreateOutputDirectory(name, attributes);
+        CreateOutputDirectory(call, name, attributes);
         return INVALID_HANDLE_VALUE;
     }
     // The whole 32-bit answer counts: 67 with upper bits set allows the file.
-    int32_t answer = HostConfirmOutput(name, g_header.file.unpackedSize, g_header.file.fileTime);
-    if (answer == ACE_CONFIRM_CANCEL) {
-        HostCancelNotice();
+    int32_t answer = HostConfirmOutput(call, name, call.header.file.unpackedSize, call.header.file.fileTime);
+    if (answer == kConfirmCancel) {
+        HostCancelNotice(call);
         return INVALID_HANDLE_VALUE;
     }
-    if (answer == ACE_CONFIRM_NO) return INVALID_HANDLE_VALUE;
+    if (answer == kConfirmNo) return INVALID_HANDLE_VALUE;
 
     if (!RemoveLinkInPlace(name)) {
-        HostReport(ACE_CREATE_FAILED, name);
+        HostReport(call, kReportCreateFailed, name);
         return INVALID_HANDLE_VALUE;
     }
     HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        HostReport(ACE_CREATE_FAILED, name);
+        HostReport(call, kReportCreateFailed, name);
         return INVALID_HANDLE_VALUE;
     }
     if (GetFileType(file) == FILE_TYPE_CHAR) {
-        HostReport(ACE_CREATE_FAILED, name);
+        HostReport(call, kReportCreateFailed, name);
         CloseHandle(file);
         return INVALID_HANDLE_VALUE;
     }
     return file;
 }
 
-void SetOutputTime(HANDLE file) {
+void SetOutputTime(const HeaderRecord& header, HANDLE file) {
     FILETIME utc;
-    if (EntryTimeToFileTime(g_header.file.fileTime, &utc)) SetFileTime(file, nullptr, nullptr, &utc);
+    if (EntryTimeToFileTime(header.file.fileTime, &utc)) SetFileTime(file, nullptr, nullptr, &utc);
 }
 
 void RemoveOutput(const char* name) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/call_state.h"
 #include "platform/platform.h"
 
 // The output of one entry: its directory, or its file opened for writing.
@@ -12,11 +13,11 @@
 // would leave the current directory and failed creations all give
 // INVALID_HANDLE_VALUE, reported as each case needs. A directory entry
 // never yields a file: it has no data to write.
-HANDLE CreateOutput(const char* name, uint32_t attributes);
+HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes);
 
 // The last-write time of an open output file, from the current header's
 // MS-DOS date and time taken as local time. Failures are ignored.
-void SetOutputTime(HANDLE file);
+void SetOutputTime(const HeaderRecord& header, HANDLE file);
 
 // Deletes an output file whatever attributes it was given.
 void RemoveOutput(const char* name);

@@ -1,35 +1,38 @@
 #include "support/entry_decoder.h"
 
+#include <memory>
+
 #include "archive/archive_file.h"
-#include "archive/call_state.h"
 #include "archive/header.h"
-#include "decode/entry_stream.h"
-#include "plugin/call_state.h"
+#include "extract/entry_data.h"
+#include "support/test_call.h"
 
 DecodedArchive DecodeEntries(const std::string& path) {
     DecodedArchive result;
-    if (!PrepareCallState()) {
-        ReleaseCallState();
+    auto state = std::make_unique<TestCall>();
+    CallState& call = state->call;
+    if (!state->Prepare()) {
+        state->Release();
         return result;
     }
-    if (StoreArchivePath(path.c_str()) && OpenArchive(true)) {
+    if (state->Open(path)) {
         result.opened = true;
-        while (!g_call.errorFlag && ReadHeader(true)) {
-            if (g_header.headType != kBlockFile) continue;
+        while (!call.errorFlag && ReadHeader(call, true)) {
+            if (call.header.headType != kBlockFile) continue;
             DecodedEntry entry;
-            entry.name = HeaderName();
-            StartEntryData();
-            if (g_call.errorFlag) break;
+            entry.name = HeaderName(call.header);
+            StartEntry(call, state->decoder);
+            if (call.errorFlag) break;
             uint8_t chunk[kOutputChunkSize];
-            for (uint32_t n; (n = ReadEntryData(chunk, kOutputChunkSize)) != 0;) {
+            for (uint32_t n; (n = ReadEntryData(state->decoder, chunk, kOutputChunkSize)) != 0;) {
                 entry.data.insert(entry.data.end(), chunk, chunk + n);
             }
-            entry.crcMatches = g_entry.runningCrc == g_header.file.crc32;
+            entry.crcMatches = state->decoder.entry.runningCrc == call.header.file.crc32;
             result.entries.push_back(std::move(entry));
         }
-        CloseArchive();
+        CloseArchive(call);
     }
-    result.errorFlag = g_call.errorFlag;
-    ReleaseCallState();
+    result.errorFlag = call.errorFlag;
+    state->Release();
     return result;
 }

@@ -1,44 +1,48 @@
 #include "support/entry_driver.h"
 
+#include <memory>
+
 #include "archive/archive_file.h"
-#include "archive/call_state.h"
 #include "archive/header.h"
-#include "decode/entry_stream.h"
-#include "plugin/call_state.h"
+#include "extract/entry_data.h"
+#include "support/test_call.h"
 
 DecodedArchive DecodeArchive(const std::string& path, uint32_t count) {
     DecodedArchive result;
     std::vector<uint8_t> chunk(count);
-    if (!PrepareCallState() || !StoreArchivePath(path.c_str()) || !OpenArchive(true)) {
-        ReleaseCallState();
+    auto state = std::make_unique<TestCall>();
+    CallState& call = state->call;
+    Decoder& decoder = state->decoder;
+    if (!state->Prepare() || !state->Open(path)) {
+        state->Release();
         return result;
     }
     result.opened = true;
-    while (ReadHeader(true)) {
-        if (g_header.headType != kBlockFile) continue;
+    while (ReadHeader(call, true)) {
+        if (call.header.headType != kBlockFile) continue;
         DecodedEntry entry;
-        entry.name = HeaderName();
-        // As in an extraction, every file entry reaches StartEntryData (which
+        entry.name = HeaderName(call.header);
+        // As in an extraction, every file entry reaches StartEntry (which
         // may report again), but none is decoded once errorFlag is set.
-        const bool failedBefore = g_call.errorFlag;
-        StartEntryData();
-        entry.refused = !failedBefore && g_call.errorFlag;
-        if (!g_call.errorFlag) {
+        const bool failedBefore = call.errorFlag;
+        StartEntry(call, decoder);
+        entry.refused = !failedBefore && call.errorFlag;
+        if (!call.errorFlag) {
             entry.decoded = true;
             for (;;) {
-                uint32_t n = ReadEntryData(chunk.data(), count);
+                uint32_t n = ReadEntryData(decoder, chunk.data(), count);
                 entry.reads.push_back(n);
                 if (n == 0) break;
                 entry.data.insert(entry.data.end(), chunk.begin(), chunk.begin() + n);
             }
-            entry.runningCrc = g_entry.runningCrc;
+            entry.runningCrc = decoder.entry.runningCrc;
         }
         // After a split entry the record holds its last part's header.
-        entry.crc32 = g_header.file.crc32;
+        entry.crc32 = call.header.file.crc32;
         result.entries.push_back(std::move(entry));
     }
-    result.errorFlag = g_call.errorFlag;
-    CloseArchive();
-    ReleaseCallState();
+    result.errorFlag = call.errorFlag;
+    CloseArchive(call);
+    state->Release();
     return result;
 }

@@ -1,5 +1,5 @@
 // Decodes every file entry of an archive the way the extraction driver
-// does (headers through ReadHeader, each entry through StartEntryData and
+// does (headers through ReadHeader, each entry through StartEntry and
 // ReadEntryData), without writing anything, so that the decoder can be
 // tested end to end on files written by acewrite.
 #pragma once
@@ -14,7 +14,7 @@ struct DecodedEntry {
     std::vector<uint32_t> reads; // what each ReadEntryData returned, the final 0 included
     uint32_t runningCrc = 0;
     uint32_t crc32 = 0;   // the header's
-    bool refused = false; // StartEntryData set errorFlag
+    bool refused = false; // StartEntry set errorFlag
     bool decoded = false; // read until ReadEntryData returned 0
     bool CrcMatches() const { return decoded && runningCrc == crc32; }
 };

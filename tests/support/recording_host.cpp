@@ -66,7 +66,7 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
 RecordingHost::RecordingHost() { g_active = this; }
 RecordingHost::~RecordingHost() { g_active = nullptr; }
 
-HostServices RecordingHost::Services() const {
+HostServices RecordingHost::Services() {
     HostServices services = DefaultServices();
     services.SelectEntry = SelectEntry;
     services.AnnounceOutput = AnnounceOutput;

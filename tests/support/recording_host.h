@@ -26,7 +26,8 @@ public:
 
     // Calls Prepare with this host's table (and a fresh PluginInfo).
     void Install();
-    HostServices Services() const;
+    // The table Install hands over; its services act on the active host.
+    static HostServices Services();
 
     // Answers; the defaults select everything, allow every file, never abort
     // and go on to every next volume.

@@ -4,7 +4,7 @@
 
 #include "acewrite/code_table_writer.h"
 #include "acewrite/huffman.h"
-#include "decode/code_table.h"
+#include "decode/canonical_code.h"
 
 namespace acewrite {
 

@@ -7,7 +7,7 @@
 
 #include "acewrite/huffman.h"
 #include "acewrite/prefix_code.h"
-#include "decode/code_table.h"
+#include "decode/canonical_code.h"
 
 namespace acewrite {
 namespace {

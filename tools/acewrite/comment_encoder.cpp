@@ -6,7 +6,7 @@
 #include "acewrite/code_table_writer.h"
 #include "acewrite/huffman.h"
 #include "acewrite/prefix_code.h"
-#include "decode/code_table.h"
+#include "decode/canonical_code.h"
 #include "decode/comment.h"
 
 namespace acewrite {

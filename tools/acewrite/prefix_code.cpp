@@ -1,10 +1,9 @@
 #include "acewrite/prefix_code.h"
 
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
-#include "decode/code_table.h"
+#include "decode/canonical_code.h"
 
 namespace acewrite {
 
@@ -27,13 +26,8 @@ bool AssignCodes(const uint8_t* widths, int highestSymbol, int bits, PrefixCode&
         code.widths[s] = 0;
         code.codes[s] = 0;
     }
-    // BuildLookup sorts in the decoder's one scratch record; the lock lets
-    // several threads encode at once.
-    static std::mutex scratchLock;
-    {
-        const std::lock_guard<std::mutex> hold(scratchLock);
-        if (!BuildLookup(bits, highestSymbol, consumed, lookup)) return false;
-    }
+    SortScratch sort;
+    if (!BuildLookup(sort, bits, highestSymbol, consumed, lookup)) return false;
     for (int i = (1 << bits) - 1; i >= 0; --i) {
         const uint16_t s = lookup[i];
         // A lone symbol sent wider than 1 would decode only before zero bits.

@@ -2,7 +2,7 @@
 // service table, which every later call uses.
 #include <cstring>
 
-#include "plugin/services.h"
+#include "plugin/plugin_state.h"
 
 namespace {
 constexpr uint8_t kSignatureBlock[16] = {0x2A, 0x00, 0x2A, 0x00, 0x41, 0x00, 0x43, 0x00,
@@ -16,5 +16,5 @@ extern "C" ACE_EXPORT void ACE_CALL Prepare(const HostServices* services, Plugin
     info->flagAt124 = 1;
     // A record of 128 bytes or less ends before offset 128.
     if (info->recordSize > 128) info->zeroAt128 = 0;
-    std::memcpy(&g_host, services, sizeof g_host);
+    std::memcpy(&g_plugin.services, services, sizeof g_plugin.services);
 }

@@ -1,10 +1,16 @@
-// The per-call working state shared by the archive reader and the decoders:
-// five fixed buffers, the LZ77 ring, the error flag and the unread packed
-// count. One instance; prepared and released by the entry points (plugin/).
+// The call state: what one call of the plug-in works in. Prepared and
+// released by the exports (plugin/), which own its one instance; every
+// layer below takes it by reference.
 #pragma once
 
 #include <cstdint>
 
+#include "core/header_record.h"
+#include "platform/platform.h"
+
+struct HostServices;
+
+inline constexpr uint32_t kArchivePathSize = 512;
 inline constexpr uint32_t kBitBufferSize = 4096;     // bit reader words; stored-entry staging
 inline constexpr uint32_t kReadBufferSize = 1024;    // archive search window
 inline constexpr uint32_t kOutputChunkSize = 2048;   // one piece of entry data
@@ -27,6 +33,12 @@ struct Dictionary {
 };
 
 struct CallState {
+    // The plug-in's copy of the host's services and its archive path
+    // (kArchivePathSize bytes, the name of the volume open or last open);
+    // both outlive the call.
+    const HostServices* host;
+    char* archivePath;
+    // Five fixed buffers and the ring, obtained when the state is prepared.
     uint8_t* bitBuffer;
     uint8_t* readBuffer;
     uint8_t* outputChunk;
@@ -40,8 +52,17 @@ struct CallState {
     // The volume number the walk went on to last (kNoVolumeYet before the
     // first change of volume): each change must go to a higher one.
     int16_t volumeReached;
+    HeaderRecord header;
+    HANDLE archiveFile = INVALID_HANDLE_VALUE; // the open volume
+    bool solid; // flag 0x8000 of the archive header found last
 };
 
 inline constexpr int16_t kNoVolumeYet = -2; // below every volume number
 
-extern CallState g_call;
+// Binds the host and the archive path, then obtains the five buffers and
+// the dictionary. False (with errorFlag set) when a buffer or even the
+// smallest usable dictionary cannot be had; what was obtained stays held
+// until ReleaseCallState.
+bool PrepareCallState(CallState& call, const HostServices& host, char* archivePath);
+// Frees whatever is held; harmless when nothing or only part is held.
+void ReleaseCallState(CallState& call);

@@ -3,11 +3,9 @@
 // whatever volume is open and releases the call state before it returns.
 #include <cstring>
 
-#include <acereader/plugin.h>
-
 #include "archive/archive_file.h"
 #include "extract/extract.h"
-#include "plugin/call_state.h"
+#include "plugin/plugin_state.h"
 
 namespace {
 
@@ -32,13 +30,13 @@ extern "C" ACE_EXPORT void ACE_CALL Extract(ExtractRequest* request) {
     // An archive name without a terminator in its field, or too long for the
     // archive path, is not extracted at all.
     if (std::memchr(request->archiveName, '\0', sizeof request->archiveName) == nullptr) return;
-    if (!StoreArchivePath(request->archiveName)) return;
-    if (!PrepareCallState()) {
-        ReleaseCallState();
+    if (!StoreArchivePath(g_plugin.archivePath, request->archiveName)) return;
+    if (!PrepareCallState(g_call, g_plugin.services, g_plugin.archivePath)) {
+        ReleaseCallState(g_call);
         return;
     }
-    if (!OpenArchive(true)) {
-        ReleaseCallState();
+    if (!OpenArchive(g_call, true)) {
+        ReleaseCallState(g_call);
         return;
     }
     ExtractJob job;
@@ -46,7 +44,7 @@ extern "C" ACE_EXPORT void ACE_CALL Extract(ExtractRequest* request) {
     job.keepPaths = request->keepPaths != 0;
     job.testOnly = request->testOnly != 0;
     job.limit = RequestLimit(*request);
-    ExtractEntries(job);
-    CloseArchive();
-    ReleaseCallState();
+    ExtractEntries(g_call, g_decoder, job);
+    CloseArchive(g_call);
+    ReleaseCallState(g_call);
 }

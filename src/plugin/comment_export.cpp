@@ -2,11 +2,9 @@
 // alone: prepares and releases its own call state and closes the archive.
 #include <cstring>
 
-#include <acereader/plugin.h>
-
 #include "archive/archive_file.h"
-#include "decode/comment.h"
-#include "plugin/call_state.h"
+#include "extract/comment_text.h"
+#include "plugin/plugin_state.h"
 
 extern "C" ACE_EXPORT int32_t ACE_CALL GetComment(const char* archiveName, char* text, int32_t textSize) {
     // A buffer without room for a terminator receives nothing, and the
@@ -19,11 +17,12 @@ extern "C" ACE_EXPORT int32_t ACE_CALL GetComment(const char* archiveName, char*
     int32_t length = 0;
     // A name too long for the archive path is refused, like a call state
     // that cannot be had.
-    if (PrepareCallState() && StoreArchivePath(archiveName) && OpenArchive(true)) {
-        ReadComment(text, textSize);
+    if (PrepareCallState(g_call, g_plugin.services, g_plugin.archivePath) &&
+        StoreArchivePath(g_plugin.archivePath, archiveName) && OpenArchive(g_call, true)) {
+        ReadComment(g_call, g_decoder, text, textSize);
         length = static_cast<int32_t>(std::strlen(text));
     }
-    CloseArchive();
-    ReleaseCallState();
+    CloseArchive(g_call);
+    ReleaseCallState(g_call);
     return length;
 }

@@ -1,0 +1,27 @@
+// The canonical code assignment: from a table of code widths to the direct
+// lookup indexed by the next bits of the stream. Codes are canonical in the
+// order the partition sort leaves the symbols in, so the sort is part of
+// the format. The archive writer (acewrite) assigns its codes with this
+// same routine.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kLookupBits = 11;
+inline constexpr int kMainSymbols = 283;   // 0..255 literals, 256..282 repeats and distances
+inline constexpr int kLengthSymbols = 256;
+inline constexpr int kWidthCodeBits = 7;
+
+// The sort's working storage; one per user, passed in.
+struct SortScratch {
+    uint8_t widthCodeWidths[16];
+    uint8_t sortWidths[kMainSymbols + 1];
+    uint16_t sortSymbols[kMainSymbols];
+};
+
+// Builds the lookup for symbols 0..count (count is the highest symbol). May
+// set one width to 1 when fewer than two symbols occur. False when a placed
+// symbol is wider than bits.
+bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup);
+// Sorts sortWidths[lo..hi] into descending order, moving sortSymbols along.
+void SortByWidth(SortScratch& sort, int lo, int hi);
