@@ -360,8 +360,7 @@ int32_t ACE_CALL RequestNextVolume(char* path) {
         }
         if (Take(path, ansi)) return 1;
         WriteText(stdout, "That path is too long (the plug-in takes at most " + std::to_string(ACE_ARCHIVE_PATH_SIZE - 1) +
-                              " bytes).
-");
+                              " bytes).\n");
     }
 }
 
