@@ -1,5 +1,6 @@
 // acehost list: the archive's description, its comment and a table of its entries.
 #include "commands.h"
+#include "file_headers.h"
 #include "json_output.h"
 #include "pattern.h"
 #include "report.h"
@@ -7,6 +8,7 @@
 #include "session.h"
 #include "system.h"
 #include "text.h"
+#include "volume_header.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,11 @@ struct Row {
     bool encrypted, continuedFromPrevious, continuesInNext;
     std::string hostName; // UTF-8
     int32_t versionNeeded;
+    // Where it lies: the volumes of its first and last part (indices into
+    // g_session.volumesRead), and its place among the first one's entries.
+    size_t firstVolume, lastVolume, ordinal;
+    FileHeaderFacts facts;
+    bool factsKnown;
 
     bool IsDirectory() const { return (attributes & ACE_ATTRIBUTE_DIRECTORY) != 0; }
 };
@@ -47,6 +54,19 @@ struct Totals {
     int volumes = 1;
 };
 
+// A CRC-32 as zip tools show it: the stored register inverted, in hex.
+std::string Hex(uint32_t value) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+std::string MethodName(uint8_t method) {
+    if (method == 0) return "stored";
+    if (method == 1) return "lz77";
+    return "method " + std::to_string(method);
+}
+
 nlohmann::json OrNull(const std::string& text) { return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text); }
 
 nlohmann::json EntryJson(const Row& e) {
@@ -62,7 +82,39 @@ nlohmann::json EntryJson(const Row& e) {
             {"hostSystem", OrNull(e.hostName)},
             {"versionNeeded", Version(e.versionNeeded)},
             {"continuedFromPrevious", e.continuedFromPrevious},
-            {"continuesInNext", e.continuesInNext}};
+            {"continuesInNext", e.continuesInNext},
+            {"crc32", e.factsKnown ? nlohmann::json(Hex(~e.facts.crc32)) : nlohmann::json(nullptr)},
+            {"method", e.factsKnown ? nlohmann::json(MethodName(e.facts.method)) : nlohmann::json(nullptr)},
+            {"dictionary", e.factsKnown && e.facts.dictionary ? nlohmann::json(e.facts.dictionary) : nlohmann::json(nullptr)},
+            {"firstVolume", e.firstVolume},
+            {"lastVolume", e.lastVolume}};
+}
+
+// Each row's CRC-32, method and dictionary, from the file headers of the
+// volume its first part lies in, matched by its place there.
+void ReadFacts(std::vector<Row>& rows, uint64_t firstStart) {
+    std::vector<std::vector<FileHeaderFacts>> volumes(g_session.volumesRead.size());
+    std::vector<bool> read(volumes.size(), false);
+    for (Row& row : rows) {
+        size_t v = row.firstVolume;
+        if (v >= volumes.size()) continue;
+        if (!read[v]) {
+            read[v] = true;
+            std::string path = v == 0 ? g_session.archivePath : AnsiToArgument(g_session.volumesRead[v]);
+            uint64_t start = firstStart;
+            if (v > 0) {
+                std::string head, why;
+                VolumeHeader header;
+                if (ReadFileHead(path, 128 * 1024, head, why)) header = FindVolumeHeader(head);
+                start = header.start;
+            }
+            volumes[v] = ReadFileHeaders(path, start);
+        }
+        if (row.ordinal < volumes[v].size()) {
+            row.facts = volumes[v][row.ordinal];
+            row.factsKnown = true;
+        }
+    }
 }
 
 // The head of the listing: name, flags, host, stub and comment.
@@ -114,7 +166,15 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveDescription& descript
         if (e.continuedFromPrevious) marks += " [continued from the previous volume]";
         if (e.continuesInNext) marks += " [continues in the next volume]";
         // -v: the system that wrote the entry and the version it needs.
-        if (g_session.options.verbose) marks += " [" + (e.hostName.empty() ? "?" : e.hostName) + ", " + Version(e.versionNeeded) + "]";
+        if (g_session.options.verbose) {
+            marks += " [" + (e.hostName.empty() ? "?" : e.hostName) + ", " + Version(e.versionNeeded);
+            if (e.factsKnown) {
+                marks += ", " + MethodName(e.facts.method);
+                if (e.facts.dictionary) marks += " " + std::to_string(e.facts.dictionary >> 10) + " KiB";
+                marks += ", CRC " + Hex(~e.facts.crc32);
+            }
+            marks += "]";
+        }
         std::printf("%s  %10u  %10llu  %-19s  %s%s\n", Attributes(e.attributes).c_str(), e.size,
                     static_cast<unsigned long long>(e.packed),
                     time.empty() ? "-" : time.c_str(), DisplayName(e.name).c_str(), marks.c_str());
@@ -239,21 +299,30 @@ int RunList(const PluginModule& plugin) {
     std::vector<Row> rows;
     Totals totals{g_session.counts};
     bool cut = false; // the last entry listed goes on in the next volume
+    size_t volume = 0, ordinal = 0; // of the item within the volume being listed
     auto onEntry = [&](const ListItem& item, const ListItemDetails& details) {
         cut = details.continuesInNext != 0;
+        size_t listedIn = g_session.volumesRead.empty() ? 0 : g_session.volumesRead.size() - 1;
+        if (listedIn != volume) {
+            volume = listedIn;
+            ordinal = 0;
+        }
+        size_t place = ordinal++;
         if (!SelectedByPatterns(item.itemName)) return;
         // An entry continued from the volume before is the same row.
         if (details.continuedFromPrevious && !rows.empty() && rows.back().continuesInNext &&
             rows.back().name == item.itemName) {
             rows.back().packed += item.itemPackedSize;
             rows.back().continuesInNext = details.continuesInNext != 0;
+            rows.back().lastVolume = volume;
             totals.counts.packed += item.itemPackedSize;
             return;
         }
         rows.push_back({item.itemName, item.itemSize, item.itemPackedSize, item.itemAttributes,
                         (uint64_t{item.itemTimeHigh} << 32) | item.itemTimeLow, details.encrypted != 0,
                         details.continuedFromPrevious != 0, details.continuesInNext != 0,
-                        Printable(AnsiToUtf8(details.hostName)), details.versionNeeded});
+                        Printable(AnsiToUtf8(details.hostName)), details.versionNeeded, volume, volume, place,
+                        FileHeaderFacts{}, false});
         ++(rows.back().IsDirectory() ? totals.counts.directories : totals.counts.files);
         totals.counts.size += item.itemSize;
         totals.counts.packed += item.itemPackedSize;
@@ -265,6 +334,7 @@ int RunList(const PluginModule& plugin) {
 
     ArchiveComment comment = ReadArchiveComment(plugin, description.info);
     const Options& options = g_session.options;
+    if (options.json || options.verbose) ReadFacts(rows, static_cast<uint64_t>(description.info.sfxOffset));
     if (options.json) {
         for (const Row& row : rows) JsonEntry(EntryJson(row));
         JsonArchive(ArchiveJson(description, comment));

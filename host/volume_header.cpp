@@ -34,6 +34,7 @@ VolumeHeader FindVolumeHeader(const std::string& head) {
         size_t start = at - kSignatureAt;
         if (!HeaderChecks(head, start)) continue;
         header.found = true;
+        header.start = start;
         header.multiVolume = (Get16(head, start + kFlagsAt) & kMultiVolume) != 0;
         header.number = static_cast<uint8_t>(head[start + kVolumeNumberAt]);
         return header;

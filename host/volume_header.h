@@ -11,6 +11,7 @@ struct VolumeHeader {
     bool found = false;       // an archive header with a matching check value
     bool multiVolume = false; // flag 0x0800
     int number = 0;           // the volume number (one byte: a set counts on modulo 256)
+    size_t start = 0;         // where the archive header's block starts in the file
 };
 
 // The first archive header in the file's first bytes, found as the plug-in

@@ -13,7 +13,7 @@
 
 #include "acehost_run.h"
 
-enum class JsonType { String, OptionalString, Number, Bool, Array, Object, OptionalObject };
+enum class JsonType { String, OptionalString, Number, OptionalNumber, Bool, Array, Object, OptionalObject };
 
 using JsonMembers = std::vector<std::pair<const char*, JsonType>>;
 
@@ -22,6 +22,7 @@ inline bool HasType(const nlohmann::json& value, JsonType type) {
     case JsonType::String: return value.is_string();
     case JsonType::OptionalString: return value.is_string() || value.is_null();
     case JsonType::Number: return value.is_number_unsigned() || value.is_number_integer();
+    case JsonType::OptionalNumber: return value.is_number_unsigned() || value.is_number_integer() || value.is_null();
     case JsonType::Bool: return value.is_boolean();
     case JsonType::Array: return value.is_array();
     case JsonType::Object: return value.is_object();
@@ -50,7 +51,9 @@ inline const JsonMembers kListEntry = {
     {"attributes", JsonType::Number},    {"attributeFlags", JsonType::String},
     {"encrypted", JsonType::Bool},       {"hostSystem", JsonType::OptionalString},
     {"versionNeeded", JsonType::String}, {"continuedFromPrevious", JsonType::Bool},
-    {"continuesInNext", JsonType::Bool},
+    {"continuesInNext", JsonType::Bool},    {"crc32", JsonType::OptionalString},
+    {"method", JsonType::OptionalString},   {"dictionary", JsonType::OptionalNumber},
+    {"firstVolume", JsonType::Number},      {"lastVolume", JsonType::Number},
 };
 inline const JsonMembers kOutcomeEntry = {
     {"name", JsonType::OptionalString}, {"directory", JsonType::Bool},   {"size", JsonType::Number},

@@ -52,6 +52,11 @@ TEST_F(HostJsonTest, EveryCommandWritesTheSameSchemaAndCounts) {
     EXPECT_EQ(quoted["time"], "2020-06-15T12:30:00Z");
     EXPECT_EQ(quoted["size"], 5);
     EXPECT_EQ(quoted["attributeFlags"], "....A");
+    EXPECT_EQ(quoted["crc32"], "cbf53a1c") << "the CRC-32 of \"12345\" as zip tools show it";
+    EXPECT_EQ(quoted["method"], "stored");
+    EXPECT_TRUE(quoted["dictionary"].is_null());
+    EXPECT_EQ(list["entries"][2]["method"], "lz77");
+    EXPECT_EQ(list["entries"][2]["dictionary"], 1 << 22);
     EXPECT_TRUE(list["entries"][0]["directory"].get<bool>());
     EXPECT_TRUE(list["entries"][3]["time"].is_null()) << "an invalid stored time is null in both builds";
     EXPECT_EQ(list["archive"]["comment"], "a comment");

@@ -211,6 +211,8 @@ TEST_F(HostVolumeSet, ListShowsTheWholeSet) {
                     const nlohmann::json across = JsonEntry(doc, "across.bin");
                     EXPECT_EQ(across["packed"], 5000) << "one row for the entry's parts\n" << run.out;
                     EXPECT_EQ(across["continuesInNext"], false) << run.out;
+                    EXPECT_LT(across["firstVolume"], across["lastVolume"]) << "the volumes it spans\n" << run.out;
+                    EXPECT_TRUE(across["crc32"].is_string()) << run.out;
                 }
             }
             size_t at = 0;
