@@ -66,7 +66,7 @@ void PrintSummary(bool testOnly) {
     std::printf("%s%s\n", problems.c_str(), clean && testOnly ? ": all OK." : ".");
     if (!g_session.missingVolume.empty())
         std::printf("The set goes on beyond %s: %s was not read, nor anything after it.\n",
-                    DisplayName(g_session.volumeBeforeMissing).c_str(), DisplayName(g_session.missingVolume).c_str());
+                    Printable(g_session.volumeBeforeMissing).c_str(), Printable(g_session.missingVolume).c_str());
 }
 
 } // namespace
@@ -75,10 +75,14 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
     // Each pattern is one item. The directory attribute makes the plug-in
     // walk the whole volume: a pattern here may select many entries, so the
     // plug-in's early stop after itemCount plain names does not apply.
-    std::vector<ListItem> items(g_session.patternsAnsi.size());
+    std::vector<ListItem> items(g_session.patterns.size());
     for (size_t i = 0; i < items.size(); ++i) {
         std::memset(&items[i], 0, sizeof items[i]);
-        std::strncpy(items[i].itemName, g_session.patternsAnsi[i].c_str(), ACE_ITEM_NAME_SIZE - 1);
+        // SelectEntry matches the patterns themselves; the name is the
+        // pattern's where the code page has it.
+        std::string ansi;
+        if (!ArgumentToAnsi(g_session.patterns[i], ansi)) ansi = "*";
+        std::strncpy(items[i].itemName, ansi.c_str(), ACE_ITEM_NAME_SIZE - 1);
         items[i].itemAttributes = ACE_ATTRIBUTE_DIRECTORY;
     }
     g_session.patternUsed.assign(items.size(), false);
@@ -101,7 +105,7 @@ int RunExtract(const PluginModule& plugin, bool testOnly) {
 
     for (size_t i = 0; i < items.size(); ++i)
         if (!g_session.patternUsed[i] && !Interrupted() && !g_session.quit)
-            ReportWarning("no entry matches " + DisplayName(g_session.patternsAnsi[i]));
+            ReportWarning("no entry matches " + Printable(g_session.patterns[i]));
     ReportEntriesLeft();
     if (Interrupted()) ReportInterrupted();
     else if (g_session.quit) ReportNote("stopped at the user's request");

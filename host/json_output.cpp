@@ -60,7 +60,7 @@ void JsonEnd() {
         messages.push_back({{"level", LevelName(m.level)}, {"code", m.code}, {"text", m.text}});
     const std::string& missing = g_session.missingVolume;
     nlohmann::json tail = {{"archive", g_archive},
-                           {"missingVolume", missing.empty() ? nlohmann::json(nullptr) : nlohmann::json(AnsiToUtf8(missing))},
+                           {"missingVolume", missing.empty() ? nlohmann::json(nullptr) : nlohmann::json(missing)},
                            {"totals", totals},
                            {"messages", messages},
                            {"errors", g_session.errors},

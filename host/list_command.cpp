@@ -3,6 +3,7 @@
 #include "file_headers.h"
 #include "json_output.h"
 #include "pattern.h"
+#include "plugin_names.h"
 #include "report.h"
 #include "services.h"
 #include "session.h"
@@ -122,7 +123,7 @@ void PrintDescription(const ArchiveDescription& description, const ArchiveCommen
     const ArchiveInfo& info = description.info;
     const std::string& hostName = description.hostName;
     const std::string& version = description.version;
-    std::printf("Archive: %s\n", DisplayName(g_session.archiveAnsi).c_str());
+    std::printf("Archive: %s\n", Printable(g_session.archivePath).c_str());
     std::string flags;
     auto flag = [&](bool on, const char* what) {
         if (!on) return;
@@ -188,7 +189,7 @@ void PrintTable(const std::vector<Row>& rows, const ArchiveDescription& descript
     std::printf("\n");
     if (!g_session.missingVolume.empty())
         std::printf("The set goes on beyond %s: %s was not found, and the entries from there on are not listed.\n",
-                    DisplayName(g_session.volumeBeforeMissing).c_str(), DisplayName(g_session.missingVolume).c_str());
+                    Printable(g_session.volumeBeforeMissing).c_str(), Printable(g_session.missingVolume).c_str());
 }
 
 // One volume's entries: Open with the file's first bytes, GetListItem
@@ -207,7 +208,7 @@ bool ListVolume(const PluginModule& plugin, const std::string& path, const std::
     if (opened == 0) {
         // The plug-in reports a file it cannot open, but not one that is no archive.
         if (!g_session.planning && g_session.errors == errorsBefore)
-            ReportFailure(DisplayName(ansi) + " is not an ACE archive");
+            ReportFailure(ShownPath(ansi) + " is not an ACE archive");
         return false;
     }
     ListItem item;
@@ -236,21 +237,21 @@ int ListFurtherVolumes(const PluginModule& plugin,
     g_session.currentVolume = g_session.archiveAnsi;
     int volumes = 1;
     for (;;) {
-        char next[ACE_ARCHIVE_PATH_SIZE] = {};
+        char next[ACE_ARCHIVE_PATH_SIZE] = {}; // the plug-in's archive path, copied out
         plugin.getNextName(next);
-        std::string found, why;
-        if (!LocateNextVolume(next, found, why)) {
+        std::string found, wanted, why;
+        if (!LocateNextVolume(next, found, wanted, why)) {
             if (!cut && why.empty()) return volumes;
-            ReportWarning((why.empty() ? "next volume " + DisplayName(next) + " not found" : why) +
-                          "; the listing ends at " + DisplayName(g_session.currentVolume) +
+            ReportWarning((why.empty() ? "next volume " + Printable(wanted) + " not found" : why) +
+                          "; the listing ends at " + ShownPath(g_session.currentVolume) +
                           (cut ? ", and its last entry goes on there" : ""));
-            g_session.volumeBeforeMissing = g_session.currentVolume;
-            g_session.missingVolume = next;
+            g_session.volumeBeforeMissing = PathOfPluginName(g_session.currentVolume);
+            g_session.missingVolume = wanted;
             return volumes;
         }
         EnterVolume(found);
         ArchiveDescription description;
-        if (!ListVolume(plugin, AnsiToArgument(found), found, onEntry, description)) return volumes;
+        if (!ListVolume(plugin, PathOfPluginName(found), found, onEntry, description)) return volumes;
         ++volumes;
     }
 }
@@ -258,9 +259,10 @@ int ListFurtherVolumes(const PluginModule& plugin,
 } // namespace
 
 bool SelectedByPatterns(const std::string& ansiName) {
-    if (g_session.patternsAnsi.empty()) return true;
-    for (const std::string& pattern : g_session.patternsAnsi)
-        if (PatternSelects(pattern, ansiName)) return true;
+    if (g_session.patterns.empty()) return true;
+    std::string name = AnsiToUtf8(ansiName);
+    for (const std::string& pattern : g_session.patterns)
+        if (PatternSelects(pattern, name)) return true;
     return false;
 }
 
@@ -274,8 +276,8 @@ bool ListArchive(const PluginModule& plugin,
 nlohmann::json ArchiveJson(const ArchiveDescription& description, const ArchiveComment& comment) {
     const ArchiveInfo& info = description.info;
     nlohmann::json volumes = nlohmann::json::array();
-    for (const std::string& volume : g_session.volumesRead) volumes.push_back(AnsiToUtf8(volume));
-    return {{"path", AnsiToUtf8(g_session.archiveAnsi)},
+    for (const std::string& volume : g_session.volumesRead) volumes.push_back(volume);
+    return {{"path", g_session.archivePath},
             {"volumes", volumes},
             {"sfxOffset", info.sfxOffset},
             {"solid", info.isSolid != 0},
@@ -343,7 +345,7 @@ int RunList(const PluginModule& plugin) {
     } else {
         PrintTable(rows, description, comment, totals);
     }
-    if (!g_session.patternsAnsi.empty() && rows.empty()) ReportWarning("no entry matches the patterns given");
+    if (!g_session.patterns.empty() && rows.empty()) ReportWarning("no entry matches the patterns given");
     return ExitStatus();
 }
 

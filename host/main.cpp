@@ -7,6 +7,7 @@
 #include "json_output.h"
 #include "options.h"
 #include "plugin_module.h"
+#include "plugin_names.h"
 #include "report.h"
 #include "services.h"
 #include "stdout_output.h"
@@ -17,38 +18,27 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace acehost;
 
 namespace {
 
-// The command line's names in the plug-in's code page. The archive and the
-// volume directory become absolute first, since -C changes the current directory.
+// The archive becomes absolute first, since -C changes the current
+// directory, and gets a name the plug-in can take; --volumes and the
+// patterns stay in acehost's own form.
 bool PrepareNames(const Options& options, std::string& error) {
     g_session.startDirectory = AbsolutePath(".");
     g_session.archivePath = AbsolutePath(options.archive);
-    if (!ArgumentToAnsi(g_session.archivePath, g_session.archiveAnsi)) {
-        error = "the archive's name has characters outside code page 1252, which the plug-in cannot take";
-        return false;
+    if (!options.volumes.empty()) g_session.volumesPath = AbsolutePath(options.volumes);
+    g_session.patterns = options.patterns;
+    // No file there: ArchiveReadable says what there is instead, in the
+    // system's words for the name as the plug-in would have had it.
+    if (!IsFilePath(g_session.archivePath)) {
+        ArgumentToAnsi(g_session.archivePath, g_session.archiveAnsi);
+        return true;
     }
-    if (g_session.archiveAnsi.size() >= ACE_ARCHIVE_PATH_SIZE) {
-        error = "the archive's full name is longer than the plug-in takes (" + std::to_string(ACE_ARCHIVE_PATH_SIZE - 1) +
-                " bytes)";
-        return false;
-    }
-    if (!options.volumes.empty() && !ArgumentToAnsi(AbsolutePath(options.volumes), g_session.volumesAnsi)) {
-        error = "--volumes has characters outside code page 1252";
-        return false;
-    }
-    for (const std::string& pattern : options.patterns) {
-        std::string ansi;
-        if (!ArgumentToAnsi(pattern, ansi)) {
-            error = "the pattern '" + pattern + "' has characters outside code page 1252";
-            return false;
-        }
-        g_session.patternsAnsi.push_back(ansi);
-    }
-    return true;
+    return PluginName(g_session.archivePath, g_session.archiveAnsi, error);
 }
 
 // A later volume of a set cannot be read from: its first entry goes on
@@ -85,8 +75,8 @@ bool RefuseLaterVolume() {
 // The archive as every command first meets it, so that each says the
 // same: missing or unreadable (the system's reason), a directory, empty.
 bool ArchiveReadable() {
-    const std::string shown = DisplayName(g_session.archiveAnsi);
-    if (IsDirectoryAnsi(g_session.archiveAnsi)) {
+    const std::string shown = Printable(g_session.archivePath);
+    if (IsDirectoryPath(g_session.archivePath)) {
         ReportFailure(shown + " is a directory, not an ACE archive");
         return false;
     }
@@ -149,7 +139,7 @@ int Run(const Options& options) {
     if (options.command == Command::Test || options.command == Command::Extract) CatchInterrupt();
 
     if (!ArchiveReadable()) return ExitStatus();
-    g_session.volumesRead.push_back(g_session.archiveAnsi);
+    g_session.volumesRead.push_back(g_session.archivePath);
     if (options.command == Command::Extract && options.toStdout) {
         if (!EnterScratchDirectory()) return ExitStatus();
         RunExtract(plugin, false);
@@ -171,7 +161,12 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     PrepareConsole();
     Options options;
-    if (std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
+    std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    std::vector<char*> words;
+    for (std::string& argument : arguments) words.push_back(argument.data());
+    words.push_back(nullptr);
+    if (std::optional<int> status = ParseCommandLine(static_cast<int>(arguments.size()), words.data(), options))
+        return *status;
     g_session.options = options;
     g_session.overwrite = options.overwrite;
     // With --stdout the terminal, if any, gets the data: no bar, no prompt.

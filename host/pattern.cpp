@@ -11,13 +11,24 @@ char Fold(char c) {
     return c;
 }
 
-// Wildcard match of pattern against text[0, length). The usual
-// backtracking over the last '*': linear in practice, never recursive.
+// The byte after the UTF-8 character at text[at], within length.
+size_t NextCharacter(const std::string& text, size_t at, size_t length) {
+    do ++at;
+    while (at < length && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    return at;
+}
+
+// Wildcard match of pattern against text[0, length), both UTF-8; '?' is one
+// character. The usual backtracking over the last '*': linear in practice,
+// never recursive.
 bool Matches(const std::string& pattern, const std::string& text, size_t length) {
     size_t p = 0, t = 0;
     size_t starP = std::string::npos, starT = 0;
     while (t < length) {
-        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && Fold(pattern[p]) == Fold(text[t])))) {
+        if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            t = NextCharacter(text, t, length);
+        } else if (p < pattern.size() && pattern[p] != '*' && Fold(pattern[p]) == Fold(text[t])) {
             ++p;
             ++t;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -25,7 +36,7 @@ bool Matches(const std::string& pattern, const std::string& text, size_t length)
             starT = t;
         } else if (starP != std::string::npos) {
             p = starP + 1;
-            t = ++starT;
+            t = starT = NextCharacter(text, starT, length);
         } else {
             return false;
         }

@@ -1,10 +1,13 @@
 #include "report.h"
 
 #include "device_names.h"
+#include "plugin_names.h"
 #include "progress.h"
 #include "session.h"
 #include "system.h"
 #include "text.h"
+
+#include <acereader/plugin.h>
 
 #include <cstdio>
 
@@ -58,6 +61,8 @@ void ReportInterrupted() { Emit(MessageLevel::Error, -1, "interrupted"); }
 
 std::string DescribeReport(int32_t code, const char* text) {
     std::string name = text ? DisplayName(text) : std::string();
+    // Codes 1 and 4 name a volume: the path it stands for.
+    if (text && (code == ACE_OPEN_FAILED || code == ACE_BAD_ARCHIVE)) name = ShownPath(text);
     switch (code) {
     case 0: return "CRC mismatch in " + name + ": its data is damaged";
     case 1: return "cannot open " + name + OpenFailureReason(text);

@@ -2,6 +2,7 @@
 
 #include "device_names.h"
 #include "pattern.h"
+#include "plugin_names.h"
 #include "rename_output.h"
 #include "progress.h"
 #include "report.h"
@@ -67,8 +68,9 @@ char Ask(const std::string& question, const char* choices) {
 // marked, so that patterns that select nothing can be named at the end.
 int32_t ACE_CALL SelectEntry(ExtractRequest* request, const char* name) {
     bool selected = request->itemCount <= 0;
-    for (int32_t i = 0; i < request->itemCount; ++i) {
-        if (!PatternSelects(request->items[i].itemName, name)) continue;
+    std::string shown = AnsiToUtf8(name);
+    for (int32_t i = 0; i < request->itemCount && static_cast<size_t>(i) < g_session.patterns.size(); ++i) {
+        if (!PatternSelects(g_session.patterns[i], shown)) continue;
         selected = true;
         if (static_cast<size_t>(i) < g_session.patternUsed.size()) g_session.patternUsed[i] = true;
     }
@@ -262,10 +264,10 @@ int32_t ACE_CALL ReportError(int32_t code, const char* text) {
     return 0;
 }
 
-// The volume under the name the plug-in derived, or with its extension in
-// the other letter case (a.C00 copied to a POSIX disk as a.c00).
+// The volume at path, or with its extension in the other letter case
+// (a.C00 copied to a POSIX disk as a.c00).
 bool FindVolume(std::string& name) {
-    if (IsFile(name)) return true;
+    if (IsFilePath(name)) return true;
     std::string other = name;
     size_t dot = other.find_last_of('.');
     size_t separator = other.find_last_of("\\/");
@@ -275,17 +277,14 @@ bool FindVolume(std::string& name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    if (!IsFile(other)) return false;
+    if (!IsFilePath(other)) return false;
     name = other;
     return true;
 }
 
-// Writes name into the plug-in's archive path; false when it does not fit.
-bool Rewrite(char* path, const std::string& name) {
-    if (name.size() >= ACE_ARCHIVE_PATH_SIZE) return false;
+// Writes name (PluginName made it shorter than the plug-in's archive path) into it.
+void Rewrite(char* path, const std::string& name) {
     std::memcpy(path, name.c_str(), name.size() + 1);
-    g_session.currentVolume = name;
-    return true;
 }
 
 int ExpectedVolume() { return (g_session.volumeNumber + 1) & 0xFF; }
@@ -293,100 +292,97 @@ int ExpectedVolume() { return (g_session.volumeNumber + 1) & 0xFF; }
 // A file is taken as the next volume only when its own archive header says
 // it is the one after the current volume: another volume of the set, or
 // another archive, would go on with the data of some other entry.
-bool IsNextVolume(const std::string& ansi, std::string& why) {
+bool IsNextVolume(const std::string& path, std::string& why) {
     std::string head, error;
     VolumeHeader header;
-    if (ReadFileHead(AnsiToArgument(ansi), ACE_HEAD_SIZE, head, error)) header = FindVolumeHeader(head);
+    if (ReadFileHead(path, ACE_HEAD_SIZE, head, error)) header = FindVolumeHeader(head);
     if (!header.found) {
-        why = DisplayName(ansi) + " is no volume of an ACE archive";
+        why = Printable(path) + " is no volume of an ACE archive";
         return false;
     }
     if (header.number != ExpectedVolume()) {
-        why = DisplayName(ansi) + " is volume " + std::to_string(header.number) + " of a set, not volume " +
+        why = Printable(path) + " is volume " + std::to_string(header.number) + " of a set, not volume " +
               std::to_string(ExpectedVolume()) + ", which comes next";
         return false;
     }
     return true;
 }
 
-bool Take(char* path, const std::string& ansi) {
-    if (!Rewrite(path, ansi)) return false;
+int32_t Take(char* path, const std::string& ansi) {
+    Rewrite(path, ansi);
     EnterVolume(ansi);
     if (g_session.entryOpen) g_session.entry.crossedVolume = true;
-    return true;
+    return 1;
 }
 
 // No next volume: the entry that goes on there is incomplete, and the set
 // is read no further.
 int32_t Decline(const std::string& wanted, const std::string& warning) {
     ReportWarning(warning);
-    g_session.volumeBeforeMissing = g_session.currentVolume;
+    g_session.volumeBeforeMissing = PathOfPluginName(g_session.currentVolume);
     g_session.missingVolume = wanted;
-    PutOnEntry(EntryStatus::Incomplete, "its data goes on in " + DisplayName(wanted) + ", which was not read");
+    PutOnEntry(EntryStatus::Incomplete, "its data goes on in " + Printable(wanted) + ", which was not read");
     return 0;
 }
 
 int32_t ACE_CALL RequestNextVolume(char* path) {
-    std::string wanted = path;
-    std::string found, why;
-    if (LocateNextVolume(wanted, found, why) && Take(path, found)) return 1;
-    std::string shown = DisplayName(wanted);
+    std::string found, wanted, why;
+    if (LocateNextVolume(path, found, wanted, why)) return Take(path, found);
+    std::string shown = Printable(wanted);
     std::string missing = why.empty() ? "next volume " + shown + " not found" : why;
     if (!g_session.interactive)
         return Decline(wanted, missing + "; the entry continued there is incomplete" +
-                                   (g_session.volumesAnsi.empty() ? " (--volumes DIR names where the volumes are)" : ""));
+                                   (g_session.volumesPath.empty() ? " (--volumes DIR names where the volumes are)" : ""));
     ClearProgressLine();
     WriteText(stdout, (why.empty() ? "Next volume " + shown + " not found" : why) + ".\n");
     for (;;) {
         ClearProgressLine();
         WriteText(stdout, "Path of the volume or its directory (Enter skips it): ");
-        std::string answer, ansi;
+        std::string answer;
         if (!ReadLine(answer)) // Ctrl-C is told as such; the end of the input is a decline
             return Interrupted() ? 0 : Decline(wanted, "volume " + shown + " not given; the entry continued there is incomplete");
         if (answer.empty()) return Decline(wanted, "volume " + shown + " skipped; the entry continued there is incomplete");
         // A relative answer is meant from where acehost started, not from -C.
-        if (!ArgumentToAnsi(AbsolutePath(answer, g_session.startDirectory), ansi)) {
-            WriteText(stdout, "That name cannot be given to the plug-in (characters outside code page 1252).\n");
+        std::string given = AbsolutePath(answer, g_session.startDirectory);
+        if (IsDirectoryPath(given)) given += kSeparator + BaseName(wanted);
+        if (!FindVolume(given)) {
+            WriteText(stdout, Printable(given) + " not found.\n");
             continue;
         }
-        if (IsDirectoryAnsi(ansi)) ansi += kSeparator + BaseName(wanted);
-        if (!FindVolume(ansi)) {
-            WriteText(stdout, DisplayName(ansi) + " not found.\n");
-            continue;
-        }
-        if (!IsNextVolume(ansi, why)) {
+        std::string ansi, error;
+        if (!IsNextVolume(given, why)) {
             WriteText(stdout, why + ".\n");
             continue;
         }
-        if (Take(path, ansi)) return 1;
-        WriteText(stdout, "That path is too long (the plug-in takes at most " + std::to_string(ACE_ARCHIVE_PATH_SIZE - 1) +
-                              " bytes).\n");
+        if (!PluginName(given, ansi, error)) {
+            WriteText(stdout, error + ".\n");
+            continue;
+        }
+        return Take(path, ansi);
     }
 }
 
 } // namespace
 
-bool LocateNextVolume(const std::string& wanted, std::string& found, std::string& why) {
+bool LocateNextVolume(const std::string& derived, std::string& found, std::string& wanted, std::string& why) {
     // Where the volume may be: as named (beside the volume before it), beside
     // the first volume (when an earlier one came from elsewhere), in --volumes.
+    wanted = DerivedPath(g_session.currentVolume, derived);
     std::vector<std::string> places{wanted};
-    size_t archiveSeparator = g_session.archiveAnsi.find_last_of("\\/");
+    size_t archiveSeparator = g_session.archivePath.find_last_of("\\/");
     if (archiveSeparator != std::string::npos)
-        places.push_back(g_session.archiveAnsi.substr(0, archiveSeparator + 1) + BaseName(wanted));
-    if (!g_session.volumesAnsi.empty()) places.push_back(g_session.volumesAnsi + kSeparator + BaseName(wanted));
+        places.push_back(g_session.archivePath.substr(0, archiveSeparator + 1) + BaseName(wanted));
+    if (!g_session.volumesPath.empty()) places.push_back(g_session.volumesPath + kSeparator + BaseName(wanted));
     why.clear();
-    for (std::string place : places) {
-        if (!FindVolume(place) || !IsNextVolume(place, why) || place.size() >= ACE_ARCHIVE_PATH_SIZE) continue;
-        found = place;
-        return true;
-    }
+    for (std::string place : places)
+        if (FindVolume(place) && IsNextVolume(place, why) && PluginName(place, found, why)) return true;
     return false;
 }
 
 void EnterVolume(const std::string& ansi) {
     g_session.currentVolume = ansi;
+    g_session.volumesRead.push_back(PathOfPluginName(ansi));
     g_session.volumeNumber = ExpectedVolume();
-    g_session.volumesRead.push_back(ansi);
 }
 
 // The plug-in's register is the un-inverted reflected CRC-32; libdeflate's

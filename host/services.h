@@ -11,12 +11,13 @@ namespace acehost {
 
 HostServices MakeServices();
 
-// The next volume of the set, wanted under the name the plug-in derived:
+// The next volume of the set after the name the plug-in derived:
 // looked for beside the volume before it, beside the first and in
 // --volumes, its extension in either letter case, and found only when its
 // own archive header says it is the one after the current volume. False
 // with why (what was found instead; empty when nothing was) otherwise.
-bool LocateNextVolume(const std::string& wanted, std::string& found, std::string& why);
+// found is its name for the plug-in, wanted the path the set's naming gives.
+bool LocateNextVolume(const std::string& derived, std::string& found, std::string& wanted, std::string& why);
 // The next volume is taken: the current one from now on.
 void EnterVolume(const std::string& ansi);
 // UpdateCrc's computation: the CRC register continued over count bytes;

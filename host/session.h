@@ -70,9 +70,9 @@ struct HostSession {
     bool interactive = false;  // a terminal and not --json: prompts and the progress bar
     std::string startDirectory; // where acehost started (command-line text form), before -C
     std::string archivePath;   // the archive's absolute name (command-line text form), for acehost's own reads
-    std::string archiveAnsi;   // the same as the plug-in gets it
-    std::string volumesAnsi;   // --volumes in ANSI; empty: none
-    std::vector<std::string> patternsAnsi; // the patterns in ANSI, as the plug-in's names are
+    std::string archiveAnsi;   // its name for the plug-in (plugin_names.h)
+    std::string volumesPath;   // --volumes, absolute; empty: none
+    std::vector<std::string> patterns; // as given (UTF-8), matched against the names the plug-in gives
 
     // True while acehost lists an archive only to plan the progress bar:
     // the plug-in's reports then are not the user's business yet.
@@ -82,10 +82,10 @@ struct HostSession {
     Overwrite overwrite = Overwrite::Ask; // [A]ll and [N]one at a prompt change it for the run
     bool quit = false;                    // [q]uit at a prompt: PollAbort says stop from now on
     bool writeFailed = false;             // an output file could not be written: PollAbort says stop
-    std::string currentVolume;            // the volume being read: the archive, then each next one
+    std::string currentVolume;            // the volume being read, as the plug-in names it: the archive, then each next one
     int volumeNumber = 0;                 // its number, from its archive header
-    std::string missingVolume;            // ANSI: the next volume that was not found or declined; the set ends there
-    std::string volumeBeforeMissing;      // the last volume read before it
+    std::string missingVolume;            // the path of the next volume that was not found or declined; the set ends there
+    std::string volumeBeforeMissing;      // the path of the last volume read before it
     int errors = 0;
     int warnings = 0;
     // The entry being read, and counts of those done: nothing grows with

@@ -9,7 +9,7 @@
 namespace acehost {
 
 bool ReadFileHead(const std::string& path, size_t limit, std::string& head, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenForReading(path);
     if (!file) {
         error = std::strerror(errno);
         return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace acehost {
 
@@ -32,6 +33,19 @@ bool Interrupted();
 // line's text form (read from a Windows console as wide text, then ANSI);
 // false at the end of the input or when Ctrl-C arrived while waiting.
 bool ReadLine(std::string& line);
+
+// acehost's paths are the command line's text: UTF-8 on Windows (from its
+// wide command line), the bytes given elsewhere. Names to and from the
+// plug-in are ANSI and converted where they cross (text.h).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// A path as an ANSI name, the plug-in's form; false when the code page lacks
+// one of its characters.
+bool ArgumentToAnsi(const std::string& argument, std::string& ansi);
+// The other way: an ANSI name as acehost's own file functions take it.
+std::string AnsiToArgument(const std::string& ansi);
+bool IsFilePath(const std::string& path);
+bool IsDirectoryPath(const std::string& path);
+std::FILE* OpenForReading(const std::string& path);
 
 // The directory the executable lies in, with its separator at the end.
 std::string ExecutableDirectory();

@@ -50,23 +50,6 @@ bool Utf8ToAnsi(const std::string& utf8, std::string& ansi) {
     return true;
 }
 
-bool ArgumentToAnsi(const std::string& argument, std::string& ansi) {
-#if defined(_WIN32)
-    ansi = argument;
-    return true;
-#else
-    return Utf8ToAnsi(argument, ansi);
-#endif
-}
-
-std::string AnsiToArgument(const std::string& ansi) {
-#if defined(_WIN32)
-    return ansi;
-#else
-    return AnsiToUtf8(ansi);
-#endif
-}
-
 std::string DisplayName(const std::string& ansi) {
     std::string name = AnsiToUtf8(ansi);
 #if !defined(_WIN32)

@@ -16,11 +16,6 @@ std::string OemToUtf8(const std::string& oem);
 // a character that 1252 lacks.
 bool Utf8ToAnsi(const std::string& utf8, std::string& ansi);
 
-// The command line's text in the plug-in's code page: on Windows the
-// arguments are ANSI already; elsewhere they are UTF-8 and converted.
-bool ArgumentToAnsi(const std::string& argument, std::string& ansi);
-// The other way: an ANSI name as acehost's own file functions take it.
-std::string AnsiToArgument(const std::string& ansi);
 // A name from the plug-in as the terminal shows it: UTF-8, with '/' for
 // '\' outside Windows.
 std::string DisplayName(const std::string& ansi);

@@ -182,7 +182,7 @@ TEST_F(HostList, FailuresEndWithStatusTwoAndSayWhy) {
         {{"list", notAce, "--bogus"}, 2, "unknown option"},
         {{"extract", notAce, "--overwrite", "maybe"}, 2, "ask, all or none"},
         {{"list", notAce, "--plugin", dir.File("none.so")}, 2, "cannot load the plug-in"},
-        {{"extract", dir.File(std::string(600, 'n') + ".ace")}, 2, "longer than the plug-in takes"},
+        {{"extract", dir.File(std::string(600, 'n') + ".ace")}, 2, "cannot open"},
     };
     for (const Case& c : cases) {
         HostRun run = RunHost(c.args);

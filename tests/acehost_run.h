@@ -70,6 +70,13 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::string& 
     std::ofstream(inPath, std::ios::binary) << input;
     HostRun run;
 #if defined(_WIN32)
+    // Arguments and directory are UTF-8, as acehost reads its wide command line.
+    auto wide = [](const std::string& utf8) {
+        std::wstring text(utf8.size() + 1, L'\0');
+        int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(), static_cast<int>(text.size()));
+        text.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0);
+        return text;
+    };
     std::string command = "\"" + HostProgram() + "\"";
     for (const std::string& arg : args) {
         // Quoting as the C runtime parses it: no argument here ends in '\' or holds '"'.
@@ -79,16 +86,15 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::string& 
     HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.empty() ? nullptr : cwd.c_str(),
+    std::wstring line = wide(command), directory = wide(cwd);
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.empty() ? nullptr : directory.c_str(),
                        &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;

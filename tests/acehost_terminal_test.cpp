@@ -257,6 +257,34 @@ TEST_F(HostTerminal, CtrlCRemovesThePartialFile) {
     EXPECT_NE(terminal.output.find("acehost: error: interrupted"), std::string::npos) << terminal.output;
 }
 
+// For a path the plug-in cannot take, acehost makes a private directory of
+// links; it goes with acehost however acehost ends: after Ctrl-C, or
+// killed by a signal in the middle of an entry.
+TEST_F(HostTerminal, NothingOfThePrivateNamesOutlivesAcehost) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("big.bin", Bytes(64u << 20, 'b')));
+    fs::path place = fs::path(dir.Path()) / "Загрузки";
+    fs::create_directories(place);
+    fs::rename(WriteArchiveFile(dir, "big.ace", archive), place / "архив.ace");
+    fs::path base = fs::path(dir.File("tmp"));
+    fs::create_directories(base);
+    setenv("TMPDIR", base.c_str(), 1);
+    fs::create_directories(out);
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Terminal terminal({"extract", (place / "архив.ace").string(), "--overwrite", "all"}, out.string());
+        ASSERT_TRUE(terminal.Expect("big.bin")) << terminal.output;
+        kill(terminal.Pid(), SIGSTOP);
+        EXPECT_FALSE(fs::is_empty(base)) << "the private directory is there while acehost runs";
+        if (signal == SIGINT) terminal.Type("\x03");
+        else kill(terminal.Pid(), SIGTERM);
+        kill(terminal.Pid(), SIGCONT);
+        terminal.Wait();
+        EXPECT_TRUE(fs::is_empty(base)) << terminal.output;
+    }
+    unsetenv("TMPDIR");
+}
+
 } // namespace
 
 #endif

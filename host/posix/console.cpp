@@ -2,6 +2,8 @@
 // reading a line.
 #include "system.h"
 
+#include "plugin_names.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,17 +17,26 @@ namespace {
 // Set once by Ctrl-C; read by PollAbort and the prompts.
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+// The second Ctrl-C ends the process the usual way, after removing the
+// names made for the plug-in.
+void OnInterrupt(int) {
+    if (g_interrupted) {
+        RemoveAliases();
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+        return;
+    }
+    g_interrupted = 1;
+}
 
-// SA_RESETHAND: the second Ctrl-C ends the process the usual way. While a
-// prompt waits, reads are not restarted, so Ctrl-C ends the wait; the
-// plug-in's own reads and writes are restarted.
+// While a prompt waits, reads are not restarted, so Ctrl-C ends the wait;
+// the plug-in's own reads and writes are restarted.
 void InstallInterruptHandler(bool restartCalls) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | (restartCalls ? SA_RESTART : 0);
+    action.sa_flags = restartCalls ? SA_RESTART : 0;
     sigaction(SIGINT, &action, nullptr);
 }
 

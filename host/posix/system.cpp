@@ -3,6 +3,8 @@
 // layer spells them.
 #include "system.h"
 
+#include "text.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +26,24 @@ namespace {
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 
 } // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+bool ArgumentToAnsi(const std::string& argument, std::string& ansi) { return Utf8ToAnsi(argument, ansi); }
+
+std::string AnsiToArgument(const std::string& ansi) { return AnsiToUtf8(ansi); }
+
+bool IsFilePath(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool IsDirectoryPath(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
 std::string ExecutableDirectory() {
     char path[4096];

@@ -2,6 +2,8 @@
 // Ctrl-C and reading a line.
 #include "system.h"
 
+#include "windows/wide.h"
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -86,8 +88,9 @@ bool Interrupted() { return g_interrupted != 0; }
 
 bool ReadLine(std::string& line) {
     line.clear();
-    // From a console the answer comes as wide text, so that a name typed
-    // there reaches the plug-in in its own code page, whatever the console's is.
+    // From a console the answer comes as wide text, and is handed on as
+    // UTF-8 (acehost's own form of paths and names), whatever the console's
+    // code page is; names for the plug-in are made from it where needed.
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(input, &mode)) {
@@ -99,9 +102,7 @@ bool ReadLine(std::string& line) {
             if (c == L'\n') break;
             if (c != L'\r') wide += c;
         }
-        int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-        line.assign(static_cast<size_t>(length), '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), line.data(), length, nullptr, nullptr);
+        line = Utf8(wide);
         return true;
     }
     for (;;) {

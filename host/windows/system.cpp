@@ -1,6 +1,9 @@
-// Files, paths, local time and loading a library on Windows, through the
-// system's ANSI functions (the plug-in's own code page).
+// Files, paths, local time and loading a library on Windows. acehost's
+// own paths are UTF-8 and reach the system through its wide functions;
+// names from the plug-in (ANSI) through the ANSI ones, as the plug-in uses them.
 #include "system.h"
+
+#include "windows/wide.h"
 
 #include <cstdio>
 
@@ -9,6 +12,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace acehost {
 
@@ -25,21 +30,88 @@ std::string MessageText(DWORD code) {
 
 } // namespace
 
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+std::string Utf8(const wchar_t* wide) { return Utf8(std::wstring(wide)); }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    // The C run time's argv is ANSI, with '?' for what the code page lacks.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+// The system's ANSI code page, as the plug-in's A functions take it; no
+// best-fit replacements, which would name another file.
+bool ArgumentToAnsi(const std::string& argument, std::string& ansi) {
+    std::wstring wide = Wide(argument);
+    ansi.clear();
+    if (wide.empty()) return true;
+    BOOL lossy = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                     nullptr, &lossy);
+    ansi.resize(static_cast<size_t>(length));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), length,
+                        nullptr, &lossy);
+    return !lossy && length > 0;
+}
+
+std::string AnsiToArgument(const std::string& ansi) {
+    if (ansi.empty()) return {};
+    int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
+    return Utf8(wide);
+}
+
+bool IsFilePath(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsDirectoryPath(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::FILE* OpenForReading(const std::string& path) { return _wfopen(Wide(path).c_str(), L"rb"); }
+
 std::string ExecutableDirectory() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, length < MAX_PATH ? length : 0);
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string text = Utf8(std::wstring(path, length < MAX_PATH ? length : 0));
     size_t last = text.find_last_of("\\/");
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& base) {
     bool absolute = (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() > 1 && path[1] == ':');
-    std::string joined = absolute || base.empty() ? path : base + "\\" + path;
-    char full[MAX_PATH * 4];
-    DWORD length = GetFullPathNameA(joined.c_str(), sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full) return path;
-    return std::string(full, length);
+    std::wstring joined = Wide(absolute || base.empty() ? path : base + "\\" + path);
+    DWORD length = GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    length = GetFullPathNameW(joined.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return path;
+    full.resize(length);
+    return Utf8(full);
 }
 
 bool MakeDirectories(const std::string& path, std::string& reason) {
@@ -48,15 +120,15 @@ bool MakeDirectories(const std::string& path, std::string& reason) {
         if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
         std::string part = path.substr(0, i);
         if (part.empty() || part.back() == ':') continue;
-        if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) failure = GetLastError();
+        if (!CreateDirectoryW(Wide(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) failure = GetLastError();
     }
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     reason = MessageText(attributes != INVALID_FILE_ATTRIBUTES ? ERROR_DIRECTORY : failure != 0 ? failure : GetLastError());
     return false;
 }
 
-bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryW(Wide(path).c_str()) != 0; }
 
 bool SameFile(const std::string& ansiA, const std::string& ansiB) {
     BY_HANDLE_FILE_INFORMATION info[2];
@@ -154,7 +226,7 @@ std::string LocalTimeText(uint64_t fileTime) {
 }
 
 void* LoadLibraryFile(const std::string& path, std::string& error) {
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(Wide(path).c_str());
     if (!module) error = MessageText(GetLastError());
     return reinterpret_cast<void*>(module);
 }
