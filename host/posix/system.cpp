@@ -58,6 +58,8 @@ std::string AbsolutePath(const std::string& path, const std::string& base) {
     if (!base.empty()) return base + "/" + path;
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return path;
+    // "." is the directory itself, so that names joined to it read plainly.
+    if (path == "." || path.empty()) return cwd;
     return std::string(cwd) + "/" + path;
 }
 
