@@ -5,11 +5,10 @@
 #include "core/report_codes.h"
 #include "extract/entry_data.h"
 #include "extract/extract.h"
+#include "extract/name_parts.h"
 #include "extract/output_file.h"
 
 namespace {
-
-inline constexpr uint32_t kOutputNameSize = 512;
 
 // A selected entry with testOnly clear. In a solid archive a file that gets
 // no output (the host answered 67 or 78, its name was refused or it could
