@@ -279,7 +279,7 @@ nlohmann::json ArchiveJson(const ArchiveDescription& description, const ArchiveC
     for (const std::string& volume : g_session.volumesRead) volumes.push_back(volume);
     return {{"path", g_session.archivePath},
             {"volumes", volumes},
-            {"sfxOffset", info.sfxOffset},
+            {"sfxOffset", int32_t{info.sfxOffset}}, // a copy: the record is packed
             {"solid", info.isSolid != 0},
             {"multiVolume", info.multiVolume != 0},
             {"locked", info.isLocked != 0},
