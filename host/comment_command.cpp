@@ -12,8 +12,8 @@ namespace acehost {
 namespace {
 
 // The archive header keeps its comment in the room left after the AV bytes
-// (2025 bytes less their number); a declared text longer than that room
-// less its terminator was cut by the writer's header. The declared length
+// (2025 bytes less their number): packed bytes beyond it, or a declared
+// text longer than it less the terminator, do not come out whole. The declared length
 // is the first 15 bits of the packed comment, the top bits of its first
 // little-endian 32-bit word.
 bool CommentWasCut(int32_t sfxOffset) {
@@ -23,12 +23,16 @@ bool CommentWasCut(int32_t sfxOffset) {
     auto byte = [&](size_t at) { return at < head.size() ? static_cast<uint8_t>(head[at]) : uint32_t{0}; };
     uint32_t flags = byte(start + 5) | byte(start + 6) << 8;
     if (!(flags & 0x0002)) return false;
-    size_t avSize = byte(start + 31);
+    size_t avSize = byte(start + 30);
+    size_t room = 2025 - avSize;
+    // More packed bytes than the room: the plug-in decodes only those that fit.
+    uint32_t packedSize = byte(start + 31 + avSize) | byte(start + 32 + avSize) << 8;
+    if (packedSize > room) return true;
     size_t packed = start + 33 + avSize;
     if (head.size() < packed + 4) return false;
     uint32_t word = byte(packed) | byte(packed + 1) << 8 | byte(packed + 2) << 16 | byte(packed + 3) << 24;
     uint32_t declared = word >> 17;
-    return declared > 2025 - avSize - 1;
+    return declared > room - 1;
 }
 
 } // namespace

@@ -62,6 +62,34 @@ TEST_F(HostComment, JsonCarriesTheComment) {
     }
 }
 
+// A comment longer than the header's room (about 2000 bytes of text) is
+// shown as far as it goes, with a note that it was cut; one that fits
+// exactly has none.
+TEST_F(HostComment, ACutCommentIsNoted) {
+    std::string text;
+    for (uint32_t seed = 1; text.size() < 3000;) {
+        seed = seed * 1103515245u + 12345u;
+        text += "abcdefgh "[(seed >> 16) % 9];
+    }
+    struct Case {
+        std::string stored;
+        bool cut;
+    };
+    const Case cases[] = {{text, true}, {text.substr(0, 1500), false}};
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string path = WithComment(c.stored, "cut" + std::to_string(i++) + ".ace");
+        HostRun comment = RunHost({"comment", path});
+        EXPECT_EQ(comment.status, 0) << Said(comment);
+        EXPECT_EQ(comment.out.compare(0, 1000, c.stored, 0, 1000), 0) << "its start is shown\n" << Said(comment);
+        EXPECT_EQ(comment.err.find("the comment is cut") != std::string::npos, c.cut) << Said(comment);
+        HostRun list = RunHost({"list", path});
+        EXPECT_EQ(list.out.find("Comment: (cut") != std::string::npos, c.cut) << list.out;
+        HostRun json = RunHost({"comment", "--json", path});
+        EXPECT_NE(json.out.find(c.cut ? "\"commentCut\":true" : "\"commentCut\":false"), std::string::npos) << json.out;
+    }
+}
+
 TEST_F(HostComment, WithoutACommentNothingIsPrinted) {
     Archive archive;
     archive.entries.push_back(acewrite::StoredFile("file.txt", acewrite::Bytes(3, 'f')));
