@@ -121,7 +121,11 @@ DecodeTotals LibdeflateCorpus(const std::vector<DeflateStream>& streams) {
 
 DecodeTotals ReadAndCrc(const std::string& path) {
     DecodeTotals totals;
+#ifdef O_BINARY
+    int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
+#else
     int fd = ::open(path.c_str(), O_RDONLY);
+#endif
     if (fd < 0) return {0, 0, 1};
     static uint8_t buffer[65536];
     uint32_t crc = 0;

@@ -186,7 +186,7 @@ Pass ProcessPass(std::vector<std::string> argv, std::string outputDir, uint64_t 
         if (!outputDir.empty()) fs::create_directories(outputDir);
         ProcessRun run = RunProcess(argv);
         work = corpusBytes;
-        bool ok = run.started && run.exitStatus == 0 && JsonFiles(run.output) == entries;
+        bool ok = run.started && run.exitStatus == 0 && JsonFiles(run.output) == static_cast<long>(entries);
         if (!run.started) problem = "cannot start " + argv[0];
         else if (run.exitStatus != 0) problem = "exit status " + std::to_string(run.exitStatus) + ": " + run.errorTail;
         else if (!ok)
@@ -330,14 +330,14 @@ int main(int argc, char** argv) {
         if (zlibRate > 0) also(AtLeast("", t, ">= zlib inflate", zlibRate, 1.0));
         if (libdeflateRate > 0) {
             also(AtLeast("", t, ">= libdeflate", libdeflateRate, 1.0));
-            also(AtLeast("", t, "on the way to 1.25 x libdeflate", libdeflateRate, 1.25, false));
+            also(AtLeast("", t, "toward 1.2 x libdeflate", libdeflateRate, 1.2, false));
         }
     };
     decodeRows("decode", "method-1 decode (ReadEntryData + CRC)", cache.compressed);
     decodeRows("solid", "method-1 decode, solid archive", cache.solid);
     if (timings.count("read-crc")) table.Add({"read() 64 KiB + CRC of the stored archive", Rate(timings["read-crc"]), "reference"});
     if (timings.count("stored"))
-        table.Add(AtLeast("stored entries (ReadEntryData + CRC)", timings["stored"], ">= 0.80 x read-and-CRC", rate("read-crc"), 0.80));
+        table.Add(AtLeast("stored entries (ReadEntryData + CRC)", timings["stored"], ">= 0.90 x read-and-CRC", rate("read-crc"), 0.90));
     if (timings.count("listing")) {
         const Timing& listing = timings["listing"];
         double perSecond = listing.work / listing.best;
@@ -373,8 +373,8 @@ int main(int argc, char** argv) {
         }
         table.Add(memory);
     };
-    processRows("test", "acehost test (whole process)", 0.90);
-    processRows("extract", "acehost extract to " + options.tmpfs, 0.75);
+    processRows("test", "acehost test (whole process)", 0.97);
+    processRows("extract", "acehost extract to " + options.tmpfs, 0.85);
     table.Print();
 
     bool failed = false;
