@@ -24,6 +24,7 @@ void StartEntryData(Decoder& d, const EntryParameters& entry, PackedSource sourc
     d.entry.method = entry.method;
     d.entry.name = entry.name;
     d.entry.source = source;
+    d.entry.solid = entry.solid;
     // Unsigned, so entries of 2^31 bytes and more decode; every read still
     // lowers it by what it delivers and stops at 0.
     d.entry.remaining = entry.unpackedSize;
@@ -76,7 +77,12 @@ uint32_t ReadStored(Decoder& d, uint8_t* buffer, uint32_t count) {
         total += n;
         count -= n;
     }
-    AppendToDictionary(d.call->dictionary, buffer, total);
+    // Only the entries after it in a solid archive read the ring back. In
+    // any other archive every entry starts the ring afresh, so the copy is
+    // left out: valid data never reads bytes of an earlier entry there, and a
+    // damaged entry that reaches back before its own start finds what the
+    // earlier compressed entries left, or zeros where nothing was written.
+    if (d.entry.solid) AppendToDictionary(d.call->dictionary, buffer, total);
     return total;
 }
 

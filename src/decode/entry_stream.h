@@ -13,7 +13,7 @@ inline constexpr uint8_t kMethodLz77 = 1;
 // The longest match, kept free below a compressed read's count so that its
 // last symbol always fits.
 inline constexpr uint32_t kMatchReserve = 259;
-inline constexpr uint32_t kStoredPiece = 1024; // packed bytes per read of a stored entry
+inline constexpr uint32_t kStoredPiece = 2048; // packed bytes per read of a stored entry
 inline constexpr uint32_t kMaxReadCount = 32768;
 
 // What the decoder needs to know of an entry.
@@ -39,6 +39,7 @@ struct EntryStream {
     uint8_t method;
     const char* name;
     PackedSource source; // the stored path's; the compressed path's is the bit reader's
+    bool solid;          // the ring carries over, so stored bytes enter it too
 };
 
 // Prepares the entry; may report 5 and set errorFlag.
