@@ -212,9 +212,13 @@ int FuzzForms(const uint8_t* data, size_t size) {
     const uint8_t* limits = data + 1;
     const std::vector<uint8_t> packed(data + 1 + limitCount, data + size);
     std::vector<DecoderCall> plain = FormCalls(packed, limits, limitCount, true);
-    std::vector<DecoderCall> fast = FormCalls(packed, limits, limitCount, false);
-    if (plain.size() != fast.size()) Broken("the two forms made different numbers of calls");
-    for (size_t call = 0; call < plain.size(); ++call)
-        if (!(plain[call] == fast[call])) Broken("the fast decoder differs from the plain one");
+    // Every compiled run of the fast form this CPU can take.
+    for (FastRun run : {FastRun::Portable, FastRun::Bmi2}) {
+        if (!SelectFastRun(run)) continue;
+        std::vector<DecoderCall> fast = FormCalls(packed, limits, limitCount, false);
+        if (plain.size() != fast.size()) Broken("the two forms made different numbers of calls");
+        for (size_t call = 0; call < plain.size(); ++call)
+            if (!(plain[call] == fast[call])) Broken("the fast decoder differs from the plain one");
+    }
     return 0;
 }

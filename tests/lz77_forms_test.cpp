@@ -38,10 +38,15 @@ protected:
         ExpectSameForms(packed, total, RandomLimits(seed), what);
     }
     void ExpectSameForms(const Bytes& packed, size_t total, const std::vector<int>& limits, const std::string& what) {
-        std::vector<DecoderCall> fast = Decode(packed, false, limits, total);
         std::vector<DecoderCall> plain = Decode(packed, true, limits, total);
-        ASSERT_EQ(plain.size(), fast.size()) << what;
-        for (size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(plain[i] == fast[i]) << what << ": call " << i;
+        // Every compiled run of the fast form this CPU can take.
+        for (FastRun run : {FastRun::Portable, FastRun::Bmi2}) {
+            if (!SelectFastRun(run)) continue;
+            std::vector<DecoderCall> fast = Decode(packed, false, limits, total);
+            const std::string form = what + (run == FastRun::Bmi2 ? " (BMI2)" : " (portable)");
+            ASSERT_EQ(plain.size(), fast.size()) << form;
+            for (size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(plain[i] == fast[i]) << form << ": call " << i;
+        }
     }
     // Each form in a call state of its own, freshly prepared.
     std::vector<DecoderCall> Decode(const Bytes& packed, bool plain, const std::vector<int>& limits, size_t total) {

@@ -24,6 +24,23 @@ void RefillBits(BitReader& bits) {
     std::memcpy(Bytes(bits), Bytes(bits) + 4 * kRefillWord, 8);
     std::memset(Bytes(bits) + 8, 0, kRefillBytes);
     bits.source.read(bits.source.context, Bytes(bits) + 8, kRefillBytes);
+    bits.streamMade = false;
+}
+
+const uint8_t* StreamBytes(BitReader& bits) {
+    if (!bits.streamMade) {
+        // Each word stored most significant byte first, two at a time.
+        const uint32_t* const words = bits.words;
+        uint8_t* const stream = bits.stream;
+        for (int i = 0; i < kBitWords; i += 2) {
+            uint64_t pair = uint64_t{LoadWord(words, i)} << 32 | LoadWord(words, i + 1);
+            if constexpr (std::endian::native == std::endian::little) pair = __builtin_bswap64(pair);
+            std::memcpy(stream + 4 * i, &pair, 8);
+        }
+        std::memset(stream + kStartBytes, 0, kStreamSlack);
+        bits.streamMade = true;
+    }
+    return bits.stream;
 }
 
 void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source) {
@@ -33,5 +50,6 @@ void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source) {
     source.read(source.context, buffer, kStartBytes);
     bits.wordIndex = 0;
     bits.bitOffset = 0;
+    bits.streamMade = false;
     ComputeWindow(bits);
 }

@@ -14,6 +14,12 @@ inline constexpr int kRefillWord = 1022;                      // reaching this w
 inline constexpr uint32_t kStartBytes = kBitWords * 4;        // read at the start
 inline constexpr uint32_t kRefillBytes = (kBitWords - 2) * 4; // read at each refill, after words 0 and 1
 
+// The stream as bytes for readers that take 8 bytes at a time: each word's
+// bytes from its most significant down, so that the 8 bytes from any byte
+// on, read big-endian, are the next 64 bits. Zeros follow the words, for
+// reads that look ahead of the last one.
+inline constexpr uint32_t kStreamSlack = 8;
+
 // Between operations:
 //   words      the kBitWords words of the buffer it was started on
 //   wordIndex  0..1021, the word holding the next bit
@@ -21,12 +27,16 @@ inline constexpr uint32_t kRefillBytes = (kBitWords - 2) * 4; // read at each re
 //   window     words[wordIndex] << bitOffset
 //              | (bitOffset ? words[wordIndex + 1] >> (32 - bitOffset) : 0)
 //   source     where each refill reads kRefillBytes from
+//   stream     the words in stream order (StreamBytes), made on first use
+//              after each fill of the words (streamMade)
 struct BitReader {
     uint32_t* words;
     int16_t wordIndex;
     int16_t bitOffset;
     uint32_t window;
     PackedSource source;
+    bool streamMade;
+    alignas(8) uint8_t stream[kStartBytes + kStreamSlack];
 };
 
 // The next k bits (1 <= k <= 32), first bit highest.
@@ -36,6 +46,8 @@ inline uint32_t PeekBits(const BitReader& bits, int k) { return bits.window >> (
 // source; what the source does not deliver reads as zeros.
 void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source);
 void RefillBits(BitReader& bits);
+// The words in stream order, with kStreamSlack zeros after them.
+const uint8_t* StreamBytes(BitReader& bits);
 
 // Word i of a buffer of words, its bytes taken as little-endian whatever the host.
 inline uint32_t LoadWord(const uint32_t* words, int index) {

@@ -52,7 +52,7 @@ void SortByWidth(SortScratch& sort, int lo, int hi) {
     }
 }
 
-bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup) {
+bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup, const PackedLookup* packed) {
     std::memcpy(sort.sortWidths, widths, static_cast<size_t>(count) + 1);
     if (count > 0) {
         for (int k = 0; k <= count; ++k) sort.sortSymbols[k] = static_cast<uint16_t>(k);
@@ -80,8 +80,15 @@ bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16
         int width = sort.sortWidths[k];
         if (width > bits) return false;
         uint32_t span = uint32_t{1} << (bits - width);
-        for (uint32_t e = 0; e < span; ++e) lookup[pos + e] = sort.sortSymbols[k];
+        const uint16_t symbol = sort.sortSymbols[k];
+        for (uint32_t e = 0; e < span; ++e) lookup[pos + e] = symbol;
+        if (packed) {
+            const uint32_t entry = packed->parts[symbol] + widths[symbol];
+            for (uint32_t e = 0; e < span; ++e) packed->entries[pos + e] = entry;
+        }
         pos += span;
     }
+    if (packed)
+        for (; pos < tableSize; ++pos) packed->entries[pos] = packed->parts[lookup[pos]] + widths[lookup[pos]];
     return true;
 }

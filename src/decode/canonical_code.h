@@ -19,9 +19,19 @@ struct SortScratch {
     uint16_t sortSymbols[kMainSymbols];
 };
 
-// Builds the lookup for symbols 0..count (count is the highest symbol). May
-// set one width to 1 when fewer than two symbols occur. False when a placed
-// symbol is wider than bits.
-bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup);
+// A second lookup of packed entries, filled beside the symbol lookup by the
+// same placement: entry i is parts[symbol] + the symbol's width, for the
+// symbol lookup entry i ends up with (also where the build leaves an entry
+// as it was).
+struct PackedLookup {
+    const uint32_t* parts; // per symbol
+    uint32_t* entries;
+};
+
+// Builds the lookup (and, given one, the packed lookup) for symbols
+// 0..count (count is the highest symbol). May set one width to 1 when fewer
+// than two symbols occur. False when a placed symbol is wider than bits.
+bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                 const PackedLookup* packed = nullptr);
 // Sorts sortWidths[lo..hi] into descending order, moving sortSymbols along.
 void SortByWidth(SortScratch& sort, int lo, int hi);

@@ -16,7 +16,8 @@ uint32_t ReadBits(BitReader& reader, int k) {
 
 } // namespace
 
-bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol) {
+bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
+                   const PackedLookup* packed) {
     std::memset(widths, 0, static_cast<size_t>(maxSymbol) + 1);
     std::memset(lookup, 0, sizeof(uint16_t) << bits);
 
@@ -50,5 +51,5 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
     for (j = 0; j <= n; ++j)
         if (widths[j] != 0) widths[j] = static_cast<uint8_t>(widths[j] + lower);
 
-    return BuildLookup(sort, bits, n, widths, lookup);
+    return BuildLookup(sort, bits, n, widths, lookup, packed);
 }

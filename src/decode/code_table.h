@@ -12,5 +12,7 @@ struct CodeTable {
     uint16_t lookup[1 << kLookupBits];
 };
 
-// Reads one transmitted table through the bit reader and builds its lookup.
-bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol);
+// Reads one transmitted table through the bit reader and builds its lookup
+// (and, given one, the packed lookup of the final table).
+bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
+                   const PackedLookup* packed = nullptr);

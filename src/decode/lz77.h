@@ -13,19 +13,15 @@ struct DistanceHistory {
     int16_t index; // slot of the most recent distance; age a is slot (index - a) mod 4
 };
 
-// A lookup entry of the fast decoder: symbol << kEntrySymbolShift | width.
-// The width is the low byte, so that consuming it is one shift by that byte.
-inline constexpr int kEntrySymbolShift = 8;
-
 struct Lz77Decoder {
     CodeTable mainCode;
     CodeTable lengthCode;
     int16_t blockSymbolsLeft; // 0: a block header comes before the next symbol
     int16_t produced;
     int16_t limit; // decoding stops before the next symbol once produced reaches it
-    // Each lookup entry's symbol with that symbol's width in one value,
-    // built with every block: one load per code for the fast form of the
-    // decoder instead of two.
+    // Each lookup entry's symbol with what decoding it takes (its width,
+    // extra bits, length base) in one value, built with every block: one
+    // load per code for the fast form of the decoder instead of several.
     uint32_t mainEntries[1 << kLookupBits];
     uint32_t lengthEntries[1 << kLookupBits];
 };
@@ -36,5 +32,11 @@ void DecodeSymbols(Decoder& d);
 // The same decoding step by step on the decoder's records, through
 // SkipBits, PutByte and CopyMatch: the reference DecodeSymbols must equal.
 void DecodeSymbolsPlain(Decoder& d);
+// The fast form's run is compiled for the baseline instruction set and once
+// more for CPUs with BMI2; the best this CPU has is taken, unless one is
+// selected (tests compare each with the plain form).
+enum class FastRun { Portable, Bmi2 };
+// False, and the choice unchanged, when this CPU or build lacks it.
+bool SelectFastRun(FastRun run);
 void PutByte(Decoder& d, uint8_t byte);
 void CopyMatch(Decoder& d, uint32_t back, uint32_t length);
