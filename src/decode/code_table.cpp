@@ -45,9 +45,15 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
         }
     }
 
-    // The values are differences to the previous width, modulo upper.
-    if (upper != 0)
-        for (j = 1; j <= n; ++j) widths[j] = static_cast<uint8_t>((widths[j - 1] + widths[j]) % upper);
+    // The values are differences to the previous width, modulo upper. Each
+    // value and each sum so far is below upper, so the modulo of their sum
+    // is one conditional subtraction rather than a division.
+    if (upper != 0) {
+        for (j = 1; j <= n; ++j) {
+            const int sum = widths[j - 1] + widths[j];
+            widths[j] = static_cast<uint8_t>(sum >= upper ? sum - upper : sum);
+        }
+    }
     for (j = 0; j <= n; ++j)
         if (widths[j] != 0) widths[j] = static_cast<uint8_t>(widths[j] + lower);
 
