@@ -497,9 +497,11 @@ template <typename State>
 }
 
 // The fast form's run compiled once more for CPUs with BMI2 (shifts by a
-// register that leave the flags alone), taken when the CPU has it.
+// register that leave the flags alone), taken when the CPU has it. Every
+// such CPU has SSE2 as well, which the 32-bit build does not assume
+// otherwise: its 8-byte copies then take one register each.
 #if defined(__x86_64__) || defined(__i386__)
-[[gnu::noinline, gnu::target("bmi2")]] void DecodeRunBmi2(const Lz77Decoder& lz, FastState& state) {
+[[gnu::noinline, gnu::target("bmi2,sse2")]] void DecodeRunBmi2(const Lz77Decoder& lz, FastState& state) {
     FastState run = state;
     RunSymbols(lz, run);
     state = run;
