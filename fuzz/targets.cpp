@@ -199,7 +199,8 @@ int FuzzDecoder(const uint8_t* data, size_t size) {
             total += n;
             if (total > unpackedSize) Broken("more than the unpacked size");
         }
-        if (method == 1 && total != unpackedSize) Broken("compressed entry short of its unpacked size");
+        // Short only when the decoder stopped it as damaged.
+        if (method == 1 && total != unpackedSize && !d.entry.damaged) Broken("compressed entry short of its unpacked size");
     }
     return 0;
 }

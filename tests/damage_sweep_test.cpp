@@ -63,15 +63,6 @@ inline constexpr size_t kStride = 4;
 inline constexpr size_t kStride = 1;
 #endif
 
-// Whether byte i of the header at `at` lies in a file header's unpacked
-// size, which now exceeds 64 KiB.
-bool GrownSize(const Bytes& volume, size_t at, size_t i) {
-    if (volume[at + 4] != 1 || i < 11 || i > 14) return false;
-    uint32_t size = 0;
-    for (int b = 0; b < 4; ++b) size |= uint32_t{volume[at + 11 + b]} << (8 * b);
-    return size > 0x10000;
-}
-
 // One stretch of the host's trace: from a BeginEntry to the next.
 struct EntryRun {
     int64_t mode;
@@ -353,7 +344,6 @@ TEST_F(DamageSweep, CutAtEveryOffset) {
 
 TEST_F(DamageSweep, EveryHeaderByteChanged) {
     const auto start = std::chrono::steady_clock::now();
-    size_t skipped = 0;
     for (size_t v = 0; v < volumes_.size(); ++v) {
         for (const auto& [at, length] : HeaderSpans(volumes_[v])) {
             for (size_t i = v % kStride; i < length; i += kStride) {
@@ -367,13 +357,6 @@ TEST_F(DamageSweep, EveryHeaderByteChanged) {
                         std::vector<Bytes> volumes = volumes_;
                         Bytes& volume = volumes[v];
                         volume[at + i] = value;
-                        // A compressed entry decodes until its unpacked size is
-                        // produced, also from input that has run out: sizes grown
-                        // past 64 KiB would only cost time here.
-                        if (matching && GrownSize(volume, at, i)) {
-                            ++skipped;
-                            continue;
-                        }
                         if (matching) {
                             const uint32_t crc = acewrite::ArchiveCrc(volume.data() + at + 4, length - 4);
                             volume[at] = static_cast<uint8_t>(crc);
@@ -389,8 +372,8 @@ TEST_F(DamageSweep, EveryHeaderByteChanged) {
         }
     }
     ExpectNoFailures();
-    std::printf("%zu changed copies in %.1f s (%zu with a grown unpacked size left out)\n", tried_,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), skipped);
+    std::printf("%zu changed copies in %.1f s\n", tried_,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 } // namespace

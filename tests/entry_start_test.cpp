@@ -96,10 +96,17 @@ TEST_F(EntryStartTest, DistanceHistoryStartsAtZeroForEveryEntry) {
 // Entries of 2^31 bytes and more decode (the count is unsigned), and each
 // read lowers what remains by what it delivers.
 TEST_F(EntryStartTest, EntriesOf2GiBAndMoreDecode) {
+    // Data for the reads below: a byte and long matches of it.
+    Lz77Stream stream;
+    stream.StartBlock(31);
+    stream.Literal('x');
+    for (int i = 0; i < 30; ++i) stream.NewDistance(0, 255);
+    const std::vector<uint8_t> packed = stream.Finish();
     for (uint32_t size : {0x80000000u, 0xFFFFFFFFu}) {
         SetHeader(kMethodLz77, size, false);
         StartEntry(call, decoder);
         ASSERT_FALSE(call.errorFlag);
+        LoadBits(packed);
         std::vector<uint8_t> chunk(2048);
         uint64_t delivered = 0;
         for (int i = 0; i < 3; ++i) {

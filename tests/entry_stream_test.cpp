@@ -281,9 +281,13 @@ TEST_F(EntryStreamTest, StoredEntryAcrossVolumes) {
     EXPECT_EQ(Text("tail"), result.entries[1].data);
 }
 
-// Damaged packed data never stops the stream early or late: a compressed
-// entry delivers exactly its unpacked size, and its CRC differs.
-TEST_F(EntryStreamTest, DamagedCompressedDataDeliversTheUnpackedSize) {
+// Damaged compressed data (random bytes, a truncated or empty stream, a
+// table that cannot be built): the entry delivers its unpacked size at
+// most, fails its CRC when that covers the data, and leaves the next entry
+// intact. Once the decoder reads past the packed bytes, or makes far more
+// bytes than its bits can, it stops: a stream that ends long before the
+// size claimed does not decode zeros up to it.
+TEST_F(EntryStreamTest, DamagedCompressedDataStopsAtItsDamage) {
     Bytes data = RandomBytes(6000, 21);
     Bytes valid = LiteralStream(data);
     std::vector<uint8_t> bad(283, 0);
@@ -295,21 +299,30 @@ TEST_F(EntryStreamTest, DamagedCompressedDataDeliversTheUnpackedSize) {
     struct Damage {
         const char* name;
         Bytes packed;
+        bool endsEarly; // stops well before 70000 bytes
     };
     std::vector<Damage> cases = {
-        {"random", RandomBytes(3000, 5)},
-        {"truncated", Bytes(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2))},
-        {"nothing", {}},
-        {"width 12", wide.Finish()},
+        {"random", RandomBytes(3000, 5), false},
+        {"truncated", Bytes(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2)), true},
+        {"nothing", {}, true},
+        {"width 12", wide.Finish(), true},
     };
-    for (uint32_t seed = 0; seed < 20; ++seed) cases.push_back({"random", RandomBytes(50 + seed * 400, seed)});
+    for (uint32_t seed = 0; seed < 20; ++seed) cases.push_back({"random", RandomBytes(50 + seed * 400, seed), false});
     for (const Damage& damage : cases) {
         for (uint32_t size : {1u, 1789u, 6000u, 70000u}) {
             acewrite::Entry entry = Packed("d", Bytes(data.begin(), data.begin() + std::min<size_t>(size, data.size())), damage.packed);
             entry.unpackedSize = size;
             DecodedArchive result = Decode({entry, acewrite::StoredFile("next", Text("next"))});
             ASSERT_EQ(2u, result.entries.size()) << damage.name;
-            EXPECT_EQ(size, result.entries[0].data.size()) << damage.name << " " << size;
+            const size_t delivered = result.entries[0].data.size();
+            EXPECT_LE(delivered, size) << damage.name << " " << size;
+            // Short of its size only as damaged, which fails like a CRC.
+            if (delivered < size) {
+                EXPECT_FALSE(result.entries[0].CrcMatches()) << damage.name << " " << size;
+            }
+            if (size == 70000 && damage.endsEarly) {
+                EXPECT_LT(delivered, 16384u) << damage.name;
+            }
             // (A short prefix of damaged data may still be right.)
             if (size >= data.size()) {
                 EXPECT_FALSE(result.entries[0].CrcMatches()) << damage.name << " " << size;

@@ -17,13 +17,22 @@ namespace {
 
 uint8_t* Bytes(const BitReader& bits) { return reinterpret_cast<uint8_t*>(bits.words); }
 
+// Where the delivered bytes end, in stream offsets: a read that delivers
+// anything moves the end to after its count of bytes. A read with a hole
+// inside (a volume cut short before the next one) delivers fewer bytes than
+// its span and so sets the end too early; its data is damaged either way.
+void NoteDelivered(BitReader& bits, uint64_t at, uint32_t delivered) {
+    if (delivered > 0) bits.dataEnd = at + delivered;
+}
+
 } // namespace
 
 void RefillBits(BitReader& bits) {
     bits.wordIndex = static_cast<int16_t>(bits.wordIndex - kRefillWord);
+    bits.base += 4 * kRefillWord;
     std::memcpy(Bytes(bits), Bytes(bits) + 4 * kRefillWord, 8);
     std::memset(Bytes(bits) + 8, 0, kRefillBytes);
-    bits.source.read(bits.source.context, Bytes(bits) + 8, kRefillBytes);
+    NoteDelivered(bits, bits.base + 8, bits.source.read(bits.source.context, Bytes(bits) + 8, kRefillBytes));
     bits.streamMade = false;
 }
 
@@ -46,8 +55,10 @@ const uint8_t* StreamBytes(BitReader& bits) {
 void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source) {
     bits.words = reinterpret_cast<uint32_t*>(buffer);
     bits.source = source;
+    bits.base = 0;
+    bits.dataEnd = 0;
     std::memset(buffer, 0, kStartBytes);
-    source.read(source.context, buffer, kStartBytes);
+    NoteDelivered(bits, 0, source.read(source.context, buffer, kStartBytes));
     bits.wordIndex = 0;
     bits.bitOffset = 0;
     bits.streamMade = false;

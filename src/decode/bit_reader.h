@@ -27,6 +27,9 @@ inline constexpr uint32_t kStreamSlack = 8;
 //   window     words[wordIndex] << bitOffset
 //              | (bitOffset ? words[wordIndex + 1] >> (32 - bitOffset) : 0)
 //   source     where each refill reads kRefillBytes from
+//   base       the stream offset (bytes since the start) of words[0]
+//   dataEnd    the stream offset right after the last byte the source
+//              delivered; what lies beyond it reads as zeros
 //   stream     the words in stream order (StreamBytes), made on first use
 //              after each fill of the words (streamMade)
 struct BitReader {
@@ -35,9 +38,24 @@ struct BitReader {
     int16_t bitOffset;
     uint32_t window;
     PackedSource source;
+    uint64_t base;
+    uint64_t dataEnd;
     bool streamMade;
     alignas(8) uint8_t stream[kStartBytes + kStreamSlack];
 };
+
+// Bits consumed since the start.
+inline uint64_t ConsumedBits(const BitReader& bits) {
+    return 8 * bits.base + 32 * static_cast<uint64_t>(bits.wordIndex) + static_cast<uint64_t>(bits.bitOffset);
+}
+
+// How far a valid stream may read past its last byte: its last word may be
+// partly delivered, and the reader keeps two words ahead.
+inline constexpr uint64_t kReadAhead = 8;
+
+// Whether the reader has consumed bits that lie more than kReadAhead beyond
+// what its source delivered: then it decodes zeros that belong to no data.
+inline bool ReadPastData(const BitReader& bits) { return ConsumedBits(bits) > 8 * (bits.dataEnd + kReadAhead); }
 
 // The next k bits (1 <= k <= 32), first bit highest.
 inline uint32_t PeekBits(const BitReader& bits, int k) { return bits.window >> (32 - k); }

@@ -16,6 +16,16 @@ static_assert(kMaxReadCount - kMatchReserve - 1 + kMatchReserve <= INT16_MAX,
               "a call's production counts in 16 bits");
 static_assert(kStartBytes == kBitBufferSize, "the bit reader's words fill the call state's bit buffer");
 
+// A damaged entry whose header claims more bytes than its data holds would
+// go on decoding to the size claimed (up to 4 GiB, zeros past the packed
+// data), and its CRC is known only at the end. Valid data never reads more
+// than kReadAhead bytes past its packed bytes, and never makes more bytes
+// than the longest match per bit consumed (each symbol takes a bit at
+// least): a stream that does either, here tested once per call, is damaged.
+bool Runaway(const Decoder& d, uint32_t delivered) {
+    return ReadPastData(d.bits) || d.entry.delivered + delivered > kMatchReserve * ConsumedBits(d.bits);
+}
+
 } // namespace
 
 void StartEntryData(Decoder& d, const EntryParameters& entry, PackedSource source) {
@@ -25,6 +35,8 @@ void StartEntryData(Decoder& d, const EntryParameters& entry, PackedSource sourc
     d.entry.name = entry.name;
     d.entry.source = source;
     d.entry.solid = entry.solid;
+    d.entry.delivered = 0;
+    d.entry.damaged = false;
     // Unsigned, so entries of 2^31 bytes and more decode; every read still
     // lowers it by what it delivers and stops at 0.
     d.entry.remaining = entry.unpackedSize;
@@ -108,5 +120,12 @@ uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count) {
     CopyFromDictionary(ring, start, delivered, buffer);
     ring.position = (start + delivered) & ring.mask;
     d.entry.remaining -= delivered;
+    // The call that finds the damage still delivers its bytes, which may
+    // end the entry's own data; nothing is decoded after them.
+    if (Runaway(d, delivered)) {
+        d.entry.damaged = true;
+        d.entry.remaining = 0;
+    }
+    d.entry.delivered += delivered;
     return delivered;
 }

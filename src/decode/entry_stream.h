@@ -40,6 +40,12 @@ struct EntryStream {
     const char* name;
     PackedSource source; // the stored path's; the compressed path's is the bit reader's
     bool solid;          // the ring carries over, so stored bytes enter it too
+    // The compressed path's bytes delivered so far, and whether it found the
+    // entry damaged (decoding on past its packed data, or far more bytes
+    // than its bits can make): it then delivers nothing more, and the entry
+    // counts as failing its CRC whatever the CRC says.
+    uint64_t delivered;
+    bool damaged;
 };
 
 // Prepares the entry; may report 5 and set errorFlag.

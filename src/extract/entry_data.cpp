@@ -64,6 +64,8 @@ void ExtractData(CallState& call, Decoder& d, bool write, HANDLE file) {
 }
 
 void CheckEntryCrc(CallState& call, const Decoder& d) {
-    if (d.entry.runningCrc != call.header.file.crc32 && !call.errorFlag)
+    // An entry the decoder stopped as damaged fails, whatever CRC its cut
+    // bytes come to.
+    if ((d.entry.damaged || d.entry.runningCrc != call.header.file.crc32) && !call.errorFlag)
         HostReport(call, kReportCrcMismatch, HeaderName(call.header));
 }

@@ -27,7 +27,7 @@ DecodedArchive DecodeEntries(const std::string& path) {
             for (uint32_t n; (n = ReadEntryData(state->decoder, chunk, kOutputChunkSize)) != 0;) {
                 entry.data.insert(entry.data.end(), chunk, chunk + n);
             }
-            entry.crcMatches = state->decoder.entry.runningCrc == call.header.file.crc32;
+            entry.crcMatches = !state->decoder.entry.damaged && state->decoder.entry.runningCrc == call.header.file.crc32;
             result.entries.push_back(std::move(entry));
         }
         CloseArchive(call);

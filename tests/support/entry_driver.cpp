@@ -36,6 +36,7 @@ DecodedArchive DecodeArchive(const std::string& path, uint32_t count) {
                 entry.data.insert(entry.data.end(), chunk.begin(), chunk.begin() + n);
             }
             entry.runningCrc = decoder.entry.runningCrc;
+            entry.damaged = decoder.entry.damaged;
         }
         // After a split entry the record holds its last part's header.
         entry.crc32 = call.header.file.crc32;

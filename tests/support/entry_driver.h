@@ -16,7 +16,8 @@ struct DecodedEntry {
     uint32_t crc32 = 0;   // the header's
     bool refused = false; // StartEntry set errorFlag
     bool decoded = false; // read until ReadEntryData returned 0
-    bool CrcMatches() const { return decoded && runningCrc == crc32; }
+    bool damaged = false; // stopped by the decoder as damaged: fails whatever its CRC
+    bool CrcMatches() const { return decoded && !damaged && runningCrc == crc32; }
 };
 
 struct DecodedArchive {
