@@ -270,6 +270,36 @@ TEST_F(HostVolumes, AMissingVolumeIsDeclinedWithoutATerminal) {
     EXPECT_NE(run.err.find("spans.bin is incomplete: its data goes on in"), std::string::npos) << Said(run);
 }
 
+// cat and extract --stdout give the files' bytes alone, in the archive's
+// order, and write nothing where acehost runs; list -1 gives the names.
+TEST_F(HostExtract, DataAndNamesForPipes) {
+    Archive archive = Sample();
+    archive.entries.push_back(acewrite::StoredFile("bad.txt", Text("bad data")));
+    archive.entries.back().crc32 = 1;
+    const std::string path = Write(archive);
+    fs::create_directories(out);
+    const std::string guide = AsText(Varied(20000, 1)), still = AsText(Varied(5000, 2));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string data;
+    };
+    const Case cases[] = {
+        {{"cat", path, "readme.txt", "*still*"}, 0, "read me\n" + still},
+        {{"extract", path, "--stdout", "docs"}, 0, guide},
+        {{"cat", path}, 2, guide + "read me\n" + still}, // the damaged entry is reported, not written
+    };
+    for (const Case& c : cases) {
+        HostRun run = RunHost(c.args, out);
+        EXPECT_EQ(run.status, c.status) << Said(run);
+        EXPECT_TRUE(run.out == c.data) << run.out.size() << " bytes\n" << run.err;
+        EXPECT_TRUE(fs::is_empty(out)) << "nothing written where acehost runs";
+    }
+    HostRun names = RunHost({"list", "-1", path});
+    EXPECT_EQ(names.status, 0) << Said(names);
+    EXPECT_EQ(names.out, Shown("docs\ndocs\\guide.txt\nreadme.txt\ndeep\\er\\still.txt\nbad.txt\n"));
+}
+
 TEST_F(HostExtract, SolidArchivesExtractWhole) {
     Archive archive;
     archive.header.flags = acewrite::kArchiveSolid;
