@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every C and C++ source outside src/ is named in a CMakeLists.txt: in the
+# Every C and C++ source of the project is named in a CMakeLists.txt: in the
 # one of its own directory or of a directory above it, as a path relative
 # to that directory, with or without its extension (a test's name). The
 # lists are written out, so a new file that no list names would otherwise
@@ -26,6 +26,6 @@ while IFS= read -r file; do
         echo "not in any CMakeLists.txt: $file"
         missing=1
     fi
-done < <(find host tools bench fuzz tests -path tests/data -prune -o -type f \( -name '*.c' -o -name '*.cpp' \) -print |
+done < <(find src host tools bench fuzz tests -path tests/data -prune -o -type f \( -name '*.c' -o -name '*.cpp' \) -print |
     sort)
 exit $missing
