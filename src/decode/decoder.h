@@ -11,6 +11,14 @@
 #include "decode/entry_stream.h"
 #include "decode/lz77.h"
 
+//   call     the call state it works in; set once, before any use
+//   bits     on the call state's bit buffer from the start of an LZ77 entry
+//            or a comment on; its source is the one that start was handed
+//   sort     scratch of the table reads and builds; nothing reads it between them
+//   lz       the current block's tables and counts; blockSymbolsLeft 0 means
+//            a block header comes next (so after every LZ77 entry start)
+//   history  the last four distances, all 0 when an entry starts
+//   entry    the entry started last: what it still owes and its running CRC
 struct Decoder {
     CallState* call;
     BitReader bits;

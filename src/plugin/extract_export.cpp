@@ -16,7 +16,7 @@ int32_t RequestLimit(const ExtractRequest& request) {
     if (request.itemCount <= 0 || request.items == nullptr) return 0;
     for (int32_t i = 0; i < request.itemCount; ++i) {
         const ListItem& item = request.items[i];
-        if (item.itemAttributes & 0x10u) return 0;
+        if (item.itemAttributes & ACE_ATTRIBUTE_DIRECTORY) return 0;
         // The name's field bounds the search when the host left it unterminated.
         for (size_t k = 0; k < sizeof item.itemName && item.itemName[k] != '\0'; ++k)
             if (item.itemName[k] == '?' || item.itemName[k] == '*') return 0;
