@@ -121,9 +121,11 @@ std::string& ScratchPath() {
     return path;
 }
 
-// Removes a directory tree, also files and directories made read-only.
+// Removes a file or a directory tree, also what was made read-only (which
+// Windows refuses to delete, a file as much as a directory).
 void RemoveTree(const fs::path& root) {
     std::error_code error;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root, error))
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(root, error);
@@ -156,7 +158,7 @@ const std::string& ScratchDir() {
     if (path.empty()) {
         RemoveLeftScratch();
         fs::path base = fs::temp_directory_path() / ("acefuzz-" + std::to_string(ProcessId()));
-        fs::remove_all(base);
+        RemoveTree(base); // one left by an earlier process of the same id
         fs::create_directories(base / "in");
         fs::create_directories(base / "out");
         path = base.string();
