@@ -138,6 +138,23 @@ TEST_F(BitReaderTest, RefillsContinueTheSource) {
     EXPECT_GE(refills, 3);
 }
 
+// The byte-ordered view: byte i holds stream bits 8i..8i+7, first bit
+// highest, and the AVX2 form gives the same bytes as the plain one.
+TEST(StreamOrder, BytesFollowTheBitStream) {
+    const std::vector<uint8_t> packed = RandomBytes(kStartBytes, 13);
+    std::vector<uint32_t> words(kBitWords);
+    std::memcpy(words.data(), packed.data(), kStartBytes);
+    std::vector<uint8_t> plain(kStartBytes);
+    SwapWordsPlain(words.data(), plain.data());
+    for (uint32_t i = 0; i < kStartBytes; ++i) ASSERT_EQ(ReferenceBits(packed, 8 * uint64_t{i}, 8), plain[i]) << i;
+#if defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this CPU";
+    std::vector<uint8_t> shuffled(kStartBytes);
+    SwapWordsAvx2(words.data(), shuffled.data());
+    EXPECT_EQ(plain, shuffled);
+#endif
+}
+
 struct MemoryCase {
     uint32_t length;
 };

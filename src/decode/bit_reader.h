@@ -66,6 +66,13 @@ void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source);
 void RefillBits(BitReader& bits);
 // The words in stream order, with kStreamSlack zeros after them.
 const uint8_t* StreamBytes(BitReader& bits);
+// The kBitWords words into stream order: the plain form, the same with
+// AVX2 (x86 only; tests compare the two), and the best this CPU has.
+void SwapWordsPlain(const uint32_t* words, uint8_t* stream);
+#if defined(__x86_64__) || defined(__i386__)
+void SwapWordsAvx2(const uint32_t* words, uint8_t* stream);
+#endif
+void SwapWords(const uint32_t* words, uint8_t* stream);
 
 // Word i of a buffer of words, its bytes taken as little-endian whatever the host.
 inline uint32_t LoadWord(const uint32_t* words, int index) {
