@@ -156,14 +156,16 @@ Decoder& RawDecoder(int ringBits) {
     return decoder;
 }
 
-// Decodes call by call until the limits or the output cap are used up;
-// half the decoder target's cap, as each input is decoded twice.
+// Decodes call by call until the limits or the output cap are used up, or
+// the stream has read past its data (what follows is zeros decoded, the
+// same for every input, and no entry delivers it); half the decoder
+// target's cap, as each input is decoded twice.
 std::vector<DecoderCall> FormCalls(const std::vector<uint8_t>& packed, const uint8_t* limits, size_t limitCount,
                                    bool plain) {
     const uint32_t cap = OutputCap(packed.size()) / 2;
     std::vector<int> callLimits(limitCount);
     for (size_t call = 0; call < limitCount; ++call) callLimits[call] = 1 + limits[call] * 7; // 1 .. 1786
-    return DecodeCalls(RawDecoder(RingBits(cap)), packed, plain, callLimits, cap, false);
+    return DecodeCalls(RawDecoder(RingBits(cap)), packed, plain, callLimits, cap, false, true);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ protected:
     std::vector<DecoderCall> Decode(const Bytes& packed, bool plain, const std::vector<int>& limits, size_t total) {
         auto state = std::make_unique<TestCall>();
         EXPECT_TRUE(state->Prepare());
-        std::vector<DecoderCall> calls = DecodeCalls(state->decoder, packed, plain, limits, total, true);
+        std::vector<DecoderCall> calls = DecodeCalls(state->decoder, packed, plain, limits, total, true, false);
         state->Release();
         return calls;
     }

@@ -3,7 +3,8 @@
 #include <cstring>
 
 std::vector<DecoderCall> DecodeCalls(Decoder& d, const std::vector<uint8_t>& packed, bool plain,
-                                     const std::vector<int>& limits, size_t total, bool wholeRing) {
+                                     const std::vector<int>& limits, size_t total, bool wholeRing,
+                                     bool stopPastData) {
     std::vector<DecoderCall> records;
     const Dictionary& ring = d.call->dictionary;
     if (wholeRing)
@@ -29,6 +30,7 @@ std::vector<DecoderCall> DecodeCalls(Decoder& d, const std::vector<uint8_t>& pac
         r.bytes.insert(r.bytes.end(), ring.data, ring.data + (produced - first));
         done += produced;
         records.push_back(std::move(r));
+        if (stopPastData && ReadPastData(d.bits)) break;
     }
     if (wholeRing) {
         DecoderCall last{};

@@ -35,5 +35,10 @@ struct DecoderCall {
 // both; and a last record holds the whole ring, where a form that wrote
 // beyond what it produced (a word copy running past a match) differs even
 // when no later call read those bytes back.
+//
+// With stopPastData, no call follows one that left the reader beyond the
+// packed bytes and their read-ahead: from there on a stream decodes zeros
+// that belong to no data, and an entry stops there as damaged.
 std::vector<DecoderCall> DecodeCalls(Decoder& d, const std::vector<uint8_t>& packed, bool plain,
-                                     const std::vector<int>& limits, size_t total, bool wholeRing);
+                                     const std::vector<int>& limits, size_t total, bool wholeRing,
+                                     bool stopPastData);
