@@ -1,6 +1,6 @@
 // libFuzzer entry of the extract target, with the mutation that keeps the
 // archive's header check values right.
-#include "header_repair.h"
+#include "archive_mutation.h"
 #include "targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzExtract(data, size); }

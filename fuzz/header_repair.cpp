@@ -5,8 +5,6 @@
 
 #include "fuzz_host.h"
 
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
-
 namespace {
 
 // Block layout, offsets from the first byte of a block.
@@ -76,16 +74,4 @@ void RepairArchive(uint8_t* data, size_t size, bool entryCrc) {
         if (skip > size - end) return;
         block = end + size_t(skip);
     }
-}
-
-size_t MutateArchiveInput(uint8_t* data, size_t size, size_t maxSize, unsigned seed,
-                          InputVolumes (*volumes)(const uint8_t* data, size_t size)) {
-    size = LLVMFuzzerMutate(data, size, maxSize);
-    // A quarter of the calls keep libFuzzer's mutation as it is.
-    if (seed % 4 == 0) return size;
-    const bool entryCrc = (seed >> 2) & 1;
-    const InputVolumes parts = volumes(data, size);
-    for (int i = 0; i < parts.count; ++i)
-        RepairArchive(data + parts.begin[i], parts.end[i] - parts.begin[i], entryCrc);
-    return size;
 }
