@@ -10,10 +10,17 @@
 namespace fs = std::filesystem;
 
 #if defined(_WIN32)
-#include <process.h>
-static int ProcessId() { return _getpid(); }
-// Scratch directories left behind are swept on POSIX only, where the fuzzer runs.
-static bool ProcessGone(int) { return false; }
+#include <windows.h>
+static int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+// No process of that id, or one that has ended and is only still held open.
+static bool ProcessGone(int id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+}
 #else
 #include <cerrno>
 #include <csignal>
@@ -139,7 +146,8 @@ void RemoveScratch() {
     RemoveTree(ScratchPath());
 }
 
-// Scratch directories of processes that ended without removing theirs.
+// Scratch directories of processes that ended without removing theirs
+// (acefuzz-PID-N: atoi reads the PID).
 void RemoveLeftScratch() {
     std::error_code error;
     const std::string prefix = "acefuzz-";
@@ -157,8 +165,12 @@ const std::string& ScratchDir() {
     std::string& path = ScratchPath();
     if (path.empty()) {
         RemoveLeftScratch();
-        fs::path base = fs::temp_directory_path() / ("acefuzz-" + std::to_string(ProcessId()));
-        RemoveTree(base); // one left by an earlier process of the same id
+        // acefuzz-PID-N with the first N whose directory this process
+        // creates: ids are reused (wine reuses small ones at once), and a
+        // directory that exists belongs to another process, running or not.
+        const std::string stem = (fs::temp_directory_path() / "acefuzz-").string() + std::to_string(ProcessId()) + "-";
+        fs::path base = stem + "0";
+        for (int n = 1; !fs::create_directory(base); ++n) base = stem + std::to_string(n);
         fs::create_directories(base / "in");
         fs::create_directories(base / "out");
         path = base.string();

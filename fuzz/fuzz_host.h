@@ -30,7 +30,8 @@ void InstallFuzzHost();
 // Resets the per-run counters of the services.
 void ResetFuzzHost(const FuzzAnswers& answers);
 
-// The process's scratch directory (created on first use), with "in/" for
+// The process's scratch directory (created on first use, of its own even
+// when another process had the same id), with "in/" for
 // archives and "out/" for extracted files. Creating it also removes those
 // that processes no longer running left behind (a crash or a timeout ends a
 // process without its exit handlers).
