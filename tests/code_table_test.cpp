@@ -31,17 +31,23 @@ struct LookupCase {
 
 class BuildLookup7 : public ::testing::TestWithParam<LookupCase> {};
 
+// Both forms of the build (the fast one is compared with the plain one on
+// random widths in code_table_forms_test).
 TEST_P(BuildLookup7, PlacesSymbolsShortestFirstInTheSortsOrder) {
     const LookupCase& c = GetParam();
-    std::vector<uint8_t> widths = c.widths;
-    std::vector<uint16_t> lookup(128, kUntouched);
-    SortScratch sort;
-    ASSERT_TRUE(BuildLookup(sort, 7, static_cast<int>(widths.size()) - 1, widths.data(), lookup.data()));
     std::vector<uint16_t> expected(128, kUntouched);
     for (const Span& run : c.runs)
         for (int i = run.first; i <= run.last; ++i) expected[static_cast<size_t>(i)] = run.symbol;
-    EXPECT_EQ(expected, lookup);
-    EXPECT_EQ(c.widthsAfter, widths);
+    for (bool plain : {true, false}) {
+        std::vector<uint8_t> widths = c.widths;
+        std::vector<uint16_t> lookup(128, kUntouched);
+        SortScratch sort;
+        const int count = static_cast<int>(widths.size()) - 1;
+        ASSERT_TRUE(plain ? BuildLookupPlain(sort, 7, count, widths.data(), lookup.data())
+                          : BuildLookup(sort, 7, count, widths.data(), lookup.data()));
+        EXPECT_EQ(expected, lookup) << (plain ? "plain" : "fast");
+        EXPECT_EQ(c.widthsAfter, widths) << (plain ? "plain" : "fast");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

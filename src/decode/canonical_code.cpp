@@ -1,6 +1,12 @@
 // The canonical code assignment (canonical_code.h). The order in which
 // SortByWidth leaves symbols of equal width decides their codes, so the
 // sort is this exact partition sort and no other.
+//
+// Written once over two forms. The plain form sorts the widths and moves
+// the symbols along in two arrays and fills the lookups entry by entry; it
+// is the reference. The fast form makes the same exchanges on one array of
+// keys (width and symbol in one value: one exchange moves both, and a key
+// compares with a pivot as its width does) and fills by 8-byte stores.
 #include "decode/canonical_code.h"
 
 #include <cstring>
@@ -9,30 +15,66 @@ namespace {
 
 static_assert(sizeof SortScratch::sortWidths > kMainSymbols, "room for the terminator after the last width");
 
-void Exchange(SortScratch& sort, int a, int b) {
-    uint8_t width = sort.sortWidths[a];
-    sort.sortWidths[a] = sort.sortWidths[b];
-    sort.sortWidths[b] = width;
-    uint16_t symbol = sort.sortSymbols[a];
-    sort.sortSymbols[a] = sort.sortSymbols[b];
-    sort.sortSymbols[b] = symbol;
-}
+constexpr int kKeyShift = 16;
+constexpr uint32_t kKeySymbol = (uint32_t{1} << kKeyShift) - 1;
+static_assert(kMainSymbols <= kKeySymbol + 1, "a symbol fits below a key's width");
 
-} // namespace
+// Widths and symbols in two arrays.
+struct SeparateArrays {
+    uint8_t* widths;
+    uint16_t* symbols;
 
-void SortByWidth(SortScratch& sort, int lo, int hi) {
-    uint8_t* widths = sort.sortWidths;
+    using Pivot = uint8_t;
+    Pivot PivotAt(int k) const { return widths[k]; }
+    bool Above(int k, Pivot pivot) const { return widths[k] > pivot; }
+    bool Below(int k, Pivot pivot) const { return widths[k] < pivot; }
+    bool Wider(int a, int b) const { return widths[a] > widths[b]; }
+    void Exchange(int a, int b) const {
+        const uint8_t width = widths[a];
+        widths[a] = widths[b];
+        widths[b] = width;
+        const uint16_t symbol = symbols[a];
+        symbols[a] = symbols[b];
+        symbols[b] = symbol;
+    }
+};
+
+// Keys width << 16 | symbol: a key is wider than a pivot width w when it is
+// at least (w + 1) << 16, narrower when it is below w << 16.
+struct PackedKeys {
+    uint32_t* keys;
+
+    struct Pivot {
+        uint32_t wider;
+        uint32_t narrower;
+    };
+    Pivot PivotAt(int k) const {
+        const uint32_t width = keys[k] >> kKeyShift;
+        return {(width + 1) << kKeyShift, width << kKeyShift};
+    }
+    bool Above(int k, Pivot pivot) const { return keys[k] >= pivot.wider; }
+    bool Below(int k, Pivot pivot) const { return keys[k] < pivot.narrower; }
+    bool Wider(int a, int b) const { return keys[a] >> kKeyShift > keys[b] >> kKeyShift; }
+    void Exchange(int a, int b) const {
+        const uint32_t key = keys[a];
+        keys[a] = keys[b];
+        keys[b] = key;
+    }
+};
+
+template <typename Order>
+void Partition(const Order& order, int lo, int hi) {
     int i = lo;
     int j = hi;
-    const uint8_t pivot = widths[hi];
+    const typename Order::Pivot pivot = order.PivotAt(hi);
     // The first pass always exchanges (i stops at the pivot at the latest,
     // j stops on it), and every later scan is fenced by the last exchange,
     // so i and j stay within lo..hi.
     do {
-        while (widths[i] > pivot) ++i;
-        while (widths[j] < pivot) --j;
+        while (order.Above(i, pivot)) ++i;
+        while (order.Below(j, pivot)) --j;
         if (i <= j) {
-            Exchange(sort, i, j);
+            order.Exchange(i, j);
             ++i;
             --j;
         }
@@ -40,35 +82,85 @@ void SortByWidth(SortScratch& sort, int lo, int hi) {
     // When the loop ends with i == j, that entry belongs to both ranges.
     if (j > lo) {
         if (j - 1 > lo)
-            SortByWidth(sort, lo, j);
-        else if (widths[j] > widths[lo])
-            Exchange(sort, lo, j);
+            Partition(order, lo, j);
+        else if (order.Wider(j, lo))
+            order.Exchange(lo, j);
     }
     if (i < hi) {
         if (i < hi - 1)
-            SortByWidth(sort, i, hi);
-        else if (widths[hi] > widths[i])
-            Exchange(sort, i, hi);
+            Partition(order, i, hi);
+        else if (order.Wider(hi, i))
+            order.Exchange(i, hi);
     }
 }
 
-bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup, const PackedLookup* packed) {
-    std::memcpy(sort.sortWidths, widths, static_cast<size_t>(count) + 1);
-    if (count > 0) {
-        for (int k = 0; k <= count; ++k) sort.sortSymbols[k] = static_cast<uint16_t>(k);
-        SortByWidth(sort, 0, count);
-    } else {
-        sort.sortSymbols[0] = 0;
+// The plain form: the format's steps on the scratch's two arrays.
+struct PlainForm {
+    SortScratch& sort;
+
+    // Sorts the widths of symbols 0..count; the number of symbols that occur.
+    int Sort(const uint8_t* widths, int count) const {
+        std::memcpy(sort.sortWidths, widths, static_cast<size_t>(count) + 1);
+        if (count > 0) {
+            for (int k = 0; k <= count; ++k) sort.sortSymbols[k] = static_cast<uint16_t>(k);
+            SortByWidth(sort, 0, count);
+        } else {
+            sort.sortSymbols[0] = 0;
+        }
+        sort.sortWidths[count + 1] = 0;
+        int used = 0;
+        while (sort.sortWidths[used] != 0) ++used;
+        return used;
     }
-    sort.sortWidths[count + 1] = 0;
-    int used = 0;
-    while (sort.sortWidths[used] != 0) ++used;
+    int Width(int k) const { return sort.sortWidths[k]; }
+    uint16_t Symbol(int k) const { return sort.sortSymbols[k]; }
+    template <typename Entry>
+    static void Fill(Entry* to, uint32_t span, Entry value) {
+        for (uint32_t e = 0; e < span; ++e) to[e] = value;
+    }
+};
+
+// The fast form: the keys, and fills of 8 bytes at a time.
+struct FastForm {
+    SortScratch& sort;
+
+    int Sort(const uint8_t* widths, int count) const {
+        uint32_t* const keys = sort.sortKeys;
+        int used = 0;
+        for (int k = 0; k <= count; ++k) {
+            keys[k] = uint32_t{widths[k]} << kKeyShift | static_cast<uint32_t>(k);
+            used += widths[k] != 0;
+        }
+        if (count > 0) SortKeysByWidth(sort, 0, count);
+        return used;
+    }
+    int Width(int k) const { return static_cast<int>(sort.sortKeys[k] >> kKeyShift); }
+    uint16_t Symbol(int k) const { return static_cast<uint16_t>(sort.sortKeys[k] & kKeySymbol); }
+    // span is a power of two and to lies span entries (so, from 8 bytes on,
+    // a multiple of 8 bytes) from the lookup's start.
+    template <typename Entry>
+    static void Fill(Entry* to, uint32_t span, Entry value) {
+        constexpr uint32_t perPiece = 8 / sizeof(Entry);
+        if (span < perPiece) {
+            for (uint32_t e = 0; e < span; ++e) to[e] = value;
+            return;
+        }
+        // The value in each Entry of 8 bytes.
+        const uint64_t piece = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
+        for (uint32_t e = 0; e < span; e += perPiece) std::memcpy(to + e, &piece, sizeof piece);
+    }
+};
+
+template <typename Form>
+bool Build(Form form, int bits, int count, uint8_t* widths, uint16_t* lookup, const PackedLookup* packed,
+           uint32_t clearFrom) {
+    int used = form.Sort(widths, count);
 
     // Fewer than two symbols: the one there is (or the one the sort left
     // first) is sent with one bit. Only the caller's width changes; the
     // sorted copy keeps its width for the placement below.
     if (used < 2) {
-        widths[sort.sortSymbols[0]] = 1;
+        widths[form.Symbol(0)] = 1;
         if (used == 0) used = 1;
     }
 
@@ -76,19 +168,38 @@ bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16
     // multiple of the span about to be filled and the fill ends at the table's end.
     const uint32_t tableSize = uint32_t{1} << bits;
     uint32_t pos = 0;
+    bool placed = true;
     for (int k = used - 1; k >= 0 && pos < tableSize; --k) {
-        int width = sort.sortWidths[k];
-        if (width > bits) return false;
-        uint32_t span = uint32_t{1} << (bits - width);
-        const uint16_t symbol = sort.sortSymbols[k];
-        for (uint32_t e = 0; e < span; ++e) lookup[pos + e] = symbol;
-        if (packed) {
-            const uint32_t entry = packed->parts[symbol] + widths[symbol];
-            for (uint32_t e = 0; e < span; ++e) packed->entries[pos + e] = entry;
+        const int width = form.Width(k);
+        if (width > bits) {
+            placed = false;
+            break;
         }
+        const uint32_t span = uint32_t{1} << (bits - width);
+        const uint16_t symbol = form.Symbol(k);
+        form.Fill(lookup + pos, span, symbol);
+        if (packed) form.Fill(packed->entries + pos, span, packed->parts[symbol] + widths[symbol]);
         pos += span;
     }
+    for (uint32_t e = pos > clearFrom ? pos : clearFrom; e < tableSize; ++e) lookup[e] = 0;
+    if (!placed) return false;
     if (packed)
         for (; pos < tableSize; ++pos) packed->entries[pos] = packed->parts[lookup[pos]] + widths[lookup[pos]];
     return true;
+}
+
+} // namespace
+
+void SortByWidth(SortScratch& sort, int lo, int hi) { Partition(SeparateArrays{sort.sortWidths, sort.sortSymbols}, lo, hi); }
+
+void SortKeysByWidth(SortScratch& sort, int lo, int hi) { Partition(PackedKeys{sort.sortKeys}, lo, hi); }
+
+bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup, const PackedLookup* packed,
+                 uint32_t clearFrom) {
+    return Build(FastForm{sort}, bits, count, widths, lookup, packed, clearFrom);
+}
+
+bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                      const PackedLookup* packed) {
+    return Build(PlainForm{sort}, bits, count, widths, lookup, packed, uint32_t{1} << bits);
 }

@@ -12,11 +12,14 @@ inline constexpr int kMainSymbols = 283;   // 0..255 literals, 256..282 repeats 
 inline constexpr int kLengthSymbols = 256;
 inline constexpr int kWidthCodeBits = 7;
 
-// The sort's working storage; one per user, passed in.
+// The sort's working storage; one per user, passed in. The plain form
+// sorts sortWidths and moves sortSymbols along; the fast form sorts
+// sortKeys, each a width and its symbol in one value.
 struct SortScratch {
     uint8_t widthCodeWidths[16];
     uint8_t sortWidths[kMainSymbols + 1];
     uint16_t sortSymbols[kMainSymbols];
+    uint32_t sortKeys[kMainSymbols];
 };
 
 // A second lookup of packed entries, filled beside the symbol lookup by the
@@ -31,7 +34,18 @@ struct PackedLookup {
 // Builds the lookup (and, given one, the packed lookup) for symbols
 // 0..count (count is the highest symbol). May set one width to 1 when fewer
 // than two symbols occur. False when a placed symbol is wider than bits.
+// The fast form: the sort on packed keys, the entries filled by wide
+// stores. Lookup entries from clearFrom on count as zeros whatever they
+// hold: the build writes those zeros where it leaves an entry as it was, so
+// that a caller who wants a cleared lookup pays only for a table that does
+// not fill it.
 bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
-                 const PackedLookup* packed = nullptr);
+                 const PackedLookup* packed = nullptr, uint32_t clearFrom = uint32_t{1} << kLookupBits);
+// The same step by step: the reference BuildLookup must equal in every
+// entry, every width and its result (with nothing to clear).
+bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                      const PackedLookup* packed = nullptr);
 // Sorts sortWidths[lo..hi] into descending order, moving sortSymbols along.
 void SortByWidth(SortScratch& sort, int lo, int hi);
+// The same exchanges on sortKeys[lo..hi] (width << 16 | symbol).
+void SortKeysByWidth(SortScratch& sort, int lo, int hi);

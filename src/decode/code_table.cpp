@@ -14,12 +14,33 @@ uint32_t ReadBits(BitReader& reader, int k) {
     return value;
 }
 
-} // namespace
+// The plain form clears the whole lookup before it builds the width code's
+// table in its first entries.
+struct PlainTables {
+    static void Clear(uint16_t* lookup, int bits) { std::memset(lookup, 0, sizeof(uint16_t) << bits); }
+    static bool Build(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                      const PackedLookup* packed) {
+        return BuildLookupPlain(sort, bits, count, widths, lookup, packed);
+    }
+};
 
-bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
-                   const PackedLookup* packed) {
+// The fast form clears only the width code's entries; the final build
+// writes the zeros beyond them where it leaves an entry as it was, which
+// a table that fills the lookup (every valid one) never does.
+struct FastTables {
+    static void Clear(uint16_t* lookup, int) { std::memset(lookup, 0, sizeof(uint16_t) << kWidthCodeBits); }
+    static bool Build(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                      const PackedLookup* packed) {
+        return BuildLookup(sort, bits, count, widths, lookup, packed, uint32_t{1} << kWidthCodeBits);
+    }
+};
+
+template <typename Tables>
+bool Read(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
+          const PackedLookup* packed) {
+    static_assert(kWidthCodeBits <= kLookupBits, "the width code's table lies inside the lookup");
     std::memset(widths, 0, static_cast<size_t>(maxSymbol) + 1);
-    std::memset(lookup, 0, sizeof(uint16_t) << bits);
+    Tables::Clear(lookup, bits);
 
     int n = static_cast<int>(ReadBits(reader, 9));
     if (n > maxSymbol) n = maxSymbol;
@@ -30,7 +51,7 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
 
     // The width code's table lives in the first 128 entries of the same
     // lookup; the final build below does not clear it again.
-    if (!BuildLookup(sort, kWidthCodeBits, upper, codeWidths, lookup)) return false;
+    if (!Tables::Build(sort, kWidthCodeBits, upper, codeWidths, lookup, nullptr)) return false;
 
     // Width-code symbols below upper are width values; upper starts a run of
     // zeros whose part beyond n is dropped. Every pass advances j, so this ends.
@@ -57,5 +78,17 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
     for (j = 0; j <= n; ++j)
         if (widths[j] != 0) widths[j] = static_cast<uint8_t>(widths[j] + lower);
 
-    return BuildLookup(sort, bits, n, widths, lookup, packed);
+    return Tables::Build(sort, bits, n, widths, lookup, packed);
+}
+
+} // namespace
+
+bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
+                   const PackedLookup* packed) {
+    return Read<FastTables>(reader, sort, bits, lookup, widths, maxSymbol, packed);
+}
+
+bool ReadCodeTablePlain(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths,
+                        int maxSymbol, const PackedLookup* packed) {
+    return Read<PlainTables>(reader, sort, bits, lookup, widths, maxSymbol, packed);
 }

@@ -16,3 +16,8 @@ struct CodeTable {
 // (and, given one, the packed lookup of the final table).
 bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
                    const PackedLookup* packed = nullptr);
+// The same step by step (the lookup cleared whole first, BuildLookupPlain):
+// the reference ReadCodeTable must equal in every table entry, every width,
+// the bits it consumes and its result.
+bool ReadCodeTablePlain(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths,
+                        int maxSymbol, const PackedLookup* packed = nullptr);
