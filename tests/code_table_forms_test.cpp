@@ -21,8 +21,8 @@ constexpr uint32_t kTableSize = 1u << kLookupBits;
 
 // Widths of count + 1 symbols in the shapes that decide the sort's work and
 // the build's cases: any widths up to the largest a table sends, few
-// distinct values, long runs of one width, mostly zeros, and codes as an
-// encoder makes them (full, so that no entry is left as it was).
+// distinct values, most of one width, mostly zeros, all of one width, and
+// codes as an encoder makes them (full, so that no entry is left as it was).
 std::vector<uint8_t> RandomWidths(std::mt19937& random, int count, int shape) {
     std::vector<uint8_t> widths(static_cast<size_t>(count) + 1);
     switch (shape) {
@@ -42,6 +42,9 @@ std::vector<uint8_t> RandomWidths(std::mt19937& random, int count, int shape) {
     case 3:
         for (uint8_t& w : widths) w = random() % 6 ? 0 : static_cast<uint8_t>(1 + random() % 11);
         break;
+    case 4:
+        std::fill(widths.begin(), widths.end(), static_cast<uint8_t>(random() % 12));
+        break;
     default: {
         std::vector<uint32_t> freqs(widths.size());
         const uint32_t used = 1 + random() % static_cast<uint32_t>(widths.size());
@@ -52,7 +55,7 @@ std::vector<uint8_t> RandomWidths(std::mt19937& random, int count, int shape) {
     }
     return widths;
 }
-constexpr int kShapes = 5;
+constexpr int kShapes = 6;
 
 TEST(TableForms, KeySortLeavesThePartitionSortsOrder) {
     std::mt19937 random(31);

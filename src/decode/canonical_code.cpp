@@ -29,6 +29,7 @@ struct SeparateArrays {
     bool Above(int k, Pivot pivot) const { return widths[k] > pivot; }
     bool Below(int k, Pivot pivot) const { return widths[k] < pivot; }
     bool Wider(int a, int b) const { return widths[a] > widths[b]; }
+    static constexpr bool kTakesOneWidth = false;
     void Exchange(int a, int b) const {
         const uint8_t width = widths[a];
         widths[a] = widths[b];
@@ -39,34 +40,17 @@ struct SeparateArrays {
     }
 };
 
-// Keys width << 16 | symbol: a key is wider than a pivot width w when it is
-// at least (w + 1) << 16, narrower when it is below w << 16.
-struct PackedKeys {
-    uint32_t* keys;
-
-    struct Pivot {
-        uint32_t wider;
-        uint32_t narrower;
-    };
-    Pivot PivotAt(int k) const {
-        const uint32_t width = keys[k] >> kKeyShift;
-        return {(width + 1) << kKeyShift, width << kKeyShift};
-    }
-    bool Above(int k, Pivot pivot) const { return keys[k] >= pivot.wider; }
-    bool Below(int k, Pivot pivot) const { return keys[k] < pivot.narrower; }
-    bool Wider(int a, int b) const { return keys[a] >> kKeyShift > keys[b] >> kKeyShift; }
-    void Exchange(int a, int b) const {
-        const uint32_t key = keys[a];
-        keys[a] = keys[b];
-        keys[b] = key;
-    }
-};
-
 template <typename Order>
-void Partition(const Order& order, int lo, int hi) {
+constexpr void Partition(const Order& order, int lo, int hi) {
+    const typename Order::Pivot pivot = order.PivotAt(hi);
+    if constexpr (Order::kTakesOneWidth) {
+        if (order.OneWidth(lo, hi, pivot)) {
+            order.SortOneWidth(lo, hi);
+            return;
+        }
+    }
     int i = lo;
     int j = hi;
-    const typename Order::Pivot pivot = order.PivotAt(hi);
     // The first pass always exchanges (i stops at the pivot at the latest,
     // j stops on it), and every later scan is fenced by the last exchange,
     // so i and j stay within lo..hi.
@@ -93,6 +77,102 @@ void Partition(const Order& order, int lo, int hi) {
             order.Exchange(i, hi);
     }
 }
+
+// A range of one width: no comparison decides anything there, so what the
+// partition leaves depends on the range's length alone. Found by running
+// it on positions that all compare equal.
+struct EqualWidths {
+    uint8_t* positions;
+
+    struct Pivot {};
+    constexpr Pivot PivotAt(int) const { return {}; }
+    constexpr bool Above(int, Pivot) const { return false; }
+    constexpr bool Below(int, Pivot) const { return false; }
+    constexpr bool Wider(int, int) const { return false; }
+    static constexpr bool kTakesOneWidth = false;
+    constexpr void Exchange(int a, int b) const {
+        const uint8_t position = positions[a];
+        positions[a] = positions[b];
+        positions[b] = position;
+    }
+};
+
+// For each length up to kOneWidthTable, where the partition takes each
+// entry of a range of one width from: entry t of its result is entry
+// from[start[length] + t] of the range before.
+constexpr int kOneWidthTable = 64;
+struct OneWidthOrders {
+    uint16_t start[kOneWidthTable + 1];
+    uint8_t from[kOneWidthTable * (kOneWidthTable + 1) / 2];
+};
+constexpr OneWidthOrders MakeOneWidthOrders() {
+    OneWidthOrders orders{};
+    int at = 0;
+    for (int length = 1; length <= kOneWidthTable; ++length) {
+        orders.start[length] = static_cast<uint16_t>(at);
+        uint8_t* const positions = orders.from + at;
+        for (int t = 0; t < length; ++t) positions[t] = static_cast<uint8_t>(t);
+        Partition(EqualWidths{positions}, 0, length - 1);
+        at += length;
+    }
+    return orders;
+}
+constexpr OneWidthOrders kOneWidthOrders = MakeOneWidthOrders();
+
+// Keys width << 16 | symbol: a key is wider than a pivot width w when it is
+// at least (w + 1) << 16, narrower when it is below w << 16. A range of one
+// width takes the partition's result at once: most of the sort's steps lie
+// in such ranges (the unused symbols, the many codes of one width).
+struct PackedKeys {
+    uint32_t* keys;
+
+    struct Pivot {
+        uint32_t wider;
+        uint32_t narrower;
+    };
+    Pivot PivotAt(int k) const {
+        const uint32_t width = keys[k] >> kKeyShift;
+        return {(width + 1) << kKeyShift, width << kKeyShift};
+    }
+    bool Above(int k, Pivot pivot) const { return keys[k] >= pivot.wider; }
+    bool Below(int k, Pivot pivot) const { return keys[k] < pivot.narrower; }
+    bool Wider(int a, int b) const { return keys[a] >> kKeyShift > keys[b] >> kKeyShift; }
+    void Exchange(int a, int b) const {
+        const uint32_t key = keys[a];
+        keys[a] = keys[b];
+        keys[b] = key;
+    }
+
+    static constexpr bool kTakesOneWidth = true;
+    // Whether keys[lo..hi] all have the pivot's width.
+    bool OneWidth(int lo, int hi, Pivot pivot) const {
+        for (int k = lo; k < hi; ++k)
+            if (keys[k] - pivot.narrower >= pivot.wider - pivot.narrower) return false;
+        return true;
+    }
+    void SortOneWidth(int lo, int hi) const {
+        const int length = hi - lo + 1;
+        if (length <= kOneWidthTable) {
+            uint32_t range[kOneWidthTable];
+            std::memcpy(range, keys + lo, sizeof(uint32_t) * static_cast<size_t>(length));
+            const uint8_t* const from = kOneWidthOrders.from + kOneWidthOrders.start[length];
+            for (int t = 0; t < length; ++t) keys[lo + t] = range[from[t]];
+            return;
+        }
+        // The partition's pass, where every scan stops at once: the range
+        // exchanged end for end. Then its two parts (33 or more each) as
+        // Partition takes them, the middle entry in both when length is odd.
+        int i = lo;
+        int j = hi;
+        do {
+            Exchange(i, j);
+            ++i;
+            --j;
+        } while (j > i);
+        SortOneWidth(lo, j);
+        SortOneWidth(i, hi);
+    }
+};
 
 // The plain form: the format's steps on the scratch's two arrays.
 struct PlainForm {
@@ -145,9 +225,18 @@ struct FastForm {
             for (uint32_t e = 0; e < span; ++e) to[e] = value;
             return;
         }
-        // The value in each Entry of 8 bytes.
+        // The value in each Entry of 8 bytes; from 32 bytes on, four a step.
         const uint64_t piece = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
-        for (uint32_t e = 0; e < span; e += perPiece) std::memcpy(to + e, &piece, sizeof piece);
+        if (span < 4 * perPiece) {
+            for (uint32_t e = 0; e < span; e += perPiece) std::memcpy(to + e, &piece, sizeof piece);
+            return;
+        }
+        for (uint32_t e = 0; e < span; e += 4 * perPiece) {
+            std::memcpy(to + e, &piece, sizeof piece);
+            std::memcpy(to + e + perPiece, &piece, sizeof piece);
+            std::memcpy(to + e + 2 * perPiece, &piece, sizeof piece);
+            std::memcpy(to + e + 3 * perPiece, &piece, sizeof piece);
+        }
     }
 };
 
