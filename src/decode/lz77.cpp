@@ -16,6 +16,7 @@
 // and random streams and compare every field after every call.
 #include "decode/lz77.h"
 
+#include <cstddef>
 #include <type_traits>
 
 #include "decode/decoder.h"
@@ -73,6 +74,57 @@ struct PlainState {
 constexpr int kRoundLiterals = ByteBits::kRefilled / kLookupBits - 1;
 static_assert(kRoundLiterals >= 1 && kRoundLiterals <= 4, "a round takes 1 to 4 literals");
 
+// The distance a match symbol starts from, by symbol from 256 on: 0 for
+// the repeats, whose distance comes from the history.
+struct MatchStarts {
+    uint32_t start[kMainSymbols - kLengthSymbolBase];
+};
+constexpr MatchStarts MakeMatchStarts() {
+    MatchStarts table{};
+    for (int k = 0; k < kMainSymbols - kFirstNewDistance; ++k)
+        table.start[kFirstNewDistance - kLengthSymbolBase + k] = DistanceStart(k);
+    return table;
+}
+constexpr MatchStarts kMatchStarts = MakeMatchStarts();
+
+// The distance history of the rounds: four slots that keep their
+// distances, and an order that names each age's slot (bits 2a..2a+1 for age
+// a). A repeat of age a, and a new distance (which takes the slot of age 3),
+// move that slot to age 0 and the younger ages up by one: one lookup of the
+// new order here, whose age 0 is the slot. No branch on the kind of a match
+// (one would be mispredicted at once), and one register for the order.
+struct OrderMoves {
+    uint8_t next[256][4];
+};
+constexpr OrderMoves MakeOrderMoves() {
+    OrderMoves moves{};
+    for (uint32_t order = 0; order < 256; ++order) {
+        for (uint32_t age = 0; age < 4; ++age) {
+            const uint32_t slot = (order >> 2 * age) & 3;
+            const uint32_t older = order & (0xFCu << 2 * age);
+            const uint32_t younger = order & ((1u << 2 * age) - 1);
+            moves.next[order][age] = static_cast<uint8_t>((older | younger << 2 | slot) & 0xFF);
+        }
+    }
+    return moves;
+}
+constexpr OrderMoves kOrderMoves = MakeOrderMoves();
+constexpr uint32_t kOrderInAge = 0xE4; // age a in slot a
+static_assert(kOrderMoves.next[kOrderInAge][2] == (2 | 0 << 2 | 1 << 4 | 3 << 6), "age 2 to the front");
+
+// Makes the compiler compute value here, whatever its uses.
+template <typename T>
+[[gnu::always_inline]] inline void Materialize(T& value) {
+    asm("" : "+r"(value));
+}
+
+// The length code's entries lie at a fixed distance after the main code's,
+// within the decoder: one register reaches both.
+constexpr size_t kLengthEntriesAfter = offsetof(Lz77Decoder, lengthEntries) - offsetof(Lz77Decoder, mainEntries);
+[[gnu::always_inline]] inline uint32_t LengthEntry(const uint32_t* mainEntries, uint32_t index) {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(mainEntries) + kLengthEntriesAfter)[index];
+}
+
 // Rounds of symbols for as long as a whole round fits the grant and the
 // limit: kRoundLiterals symbols granted, more bytes than that to go. A
 // round refills the buffer to 56 bits or more, then decodes up to
@@ -80,14 +132,55 @@ static_assert(kRoundLiterals >= 1 && kRoundLiterals <= 4, "a round takes 1 to 4 
 // match (its code with the extra bits in one shift, then the length code:
 // at most 43 bits, and the next lookup's 11). The entry of each main code is
 // looked up before the symbol ahead of it is finished.
+//
+// Written for the registers: the state's hot fields are held in locals
+// and written back at the end, and one bound stands for the grant and the
+// limit together. Every symbol makes one byte at least, so while out is
+// below out + left - (kRoundLiterals - 1), kRoundLiterals symbols or more
+// are still granted. The count keeps only its low 8 bits exact: whole
+// entries are taken from it, as the buffer is shifted by a whole entry
+// (a shift takes only its count's low 6 bits), which saves masking out the
+// bits an entry takes.
 [[gnu::always_inline]] inline void DecodeRounds(const Lz77Decoder& lz, FastState& state) {
-    ByteBits& in = state.in;
     const uint32_t* const mainEntries = lz.mainEntries;
-    const uint32_t* const lengthEntries = lz.lengthEntries;
-    in.Refill();
-    uint32_t entry = mainEntries[in.Peek()];
-    while (state.left >= uint32_t{kRoundLiterals} && state.end - state.out > kRoundLiterals) {
-        in.Refill();
+    const uint8_t* next = state.in.next;
+    uint64_t buffer = state.in.buffer;
+    uint32_t count = state.in.count;
+    uint8_t* out = state.out;
+    uint8_t* const start = out;
+    // Symbols are counted by the bytes they make: one a literal, length a
+    // match, so the symbols so far are out - start less the matches' lengths
+    // less one each, summed in the low bits of tally. Its bits from
+    // kNewShift on count the new distances (modulo 4 is what counts).
+    constexpr uint32_t kNewShift = 24;
+    static_assert(kMaxReadCount + kMaxMatch < 1u << kNewShift, "a call's bytes fit below the new distances' count");
+    uint32_t tally = 0;
+    uint32_t slots[4] = {state.ages[0], state.ages[1], state.ages[2], state.ages[3]};
+    uint32_t order = kOrderInAge;
+    // The caller starts rounds with kRoundLiterals or more granted.
+    uint8_t* const bound = state.end - kRoundLiterals < out + (state.left - (kRoundLiterals - 1))
+                               ? state.end - kRoundLiterals
+                               : out + (state.left - (kRoundLiterals - 1));
+    const auto refill = [&] {
+        uint64_t bytes;
+        std::memcpy(&bytes, next, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+        buffer |= bytes >> (count & 63);
+        next += (~count >> 3) & 7; // (63 - count) / 8 whole bytes fit
+        count |= ByteBits::kRefilled;
+    };
+    const auto consume = [&](uint32_t entry) {
+        buffer <<= entry & 63;
+        count -= entry;
+    };
+    const auto peek = [&] { return static_cast<uint32_t>(buffer >> (ByteBits::kBits - kLookupBits)); };
+    static_assert(ByteBits::kBits - 1 <= 0xFF, "the count's low 8 bits hold it");
+    static_assert(kLookupBits + kMaxExtraBits < ByteBits::kBits, "a shift by an entry's bits is below 64");
+
+    refill();
+    uint32_t entry = mainEntries[peek()];
+    while (out < bound) {
+        refill();
         if (entry < kLiteralEntryEnd) {
             // Unrolled on 64-bit hosts; on 32-bit ones the loop spills less.
 #if UINTPTR_MAX > 0xFFFFFFFFu
@@ -96,34 +189,62 @@ static_assert(kRoundLiterals >= 1 && kRoundLiterals <= 4, "a round takes 1 to 4 
 #pragma GCC unroll 1
 #endif
             for (int k = 1; k <= kRoundLiterals; ++k) {
-                in.Consume(EntryTaken(entry));
-                *state.out++ = static_cast<uint8_t>(EntrySymbol(entry));
-                --state.left;
-                entry = mainEntries[in.Peek()];
+                consume(entry);
+                *out++ = static_cast<uint8_t>(EntrySymbol(entry));
+                entry = mainEntries[peek()];
                 if (k == kRoundLiterals || entry >= kLiteralEntryEnd) break;
             }
             continue;
         }
         static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and the next lookup fit a refill");
-        // The extra bits end where the code's bits end; shifted in two
-        // steps, as a code may take 0 bits in all.
-        const uint32_t extra = static_cast<uint32_t>(in.buffer >> 1 >> (ByteBits::kBits - 1 - EntryTaken(entry))) &
-                               ((1u << EntryExtra(entry)) - 1);
-        in.Consume(EntryTaken(entry));
-        --state.left;
-        const uint32_t symbol = EntrySymbol(entry);
-        uint32_t distance;
-        if (symbol < kFirstNewDistance) {
-            distance = state.Repeat(static_cast<int>(symbol) - kLengthSymbolBase);
+        // The extra bits end where the code's bits end: the low ones of the
+        // top EntryTaken bits (a shift by 64 - 0 takes 0 as a count, and
+        // then no extra bits are kept either).
+        const uint32_t taken = EntryTaken(entry);
+        const uint32_t extra =
+            static_cast<uint32_t>(buffer >> ((ByteBits::kBits - taken) & 63)) & ~(~0u << EntryExtra(entry));
+        consume(entry);
+        // A repeat of age 0..3, or a new distance, which enters as a repeat
+        // of age 3 would, with its own value: selections, no branch (the
+        // kind of a match is hard to predict; measured about 3 % faster).
+        const uint32_t symbol = EntrySymbol(entry) - kLengthSymbolBase;
+        const bool repeat = symbol < kFirstNewDistance - kLengthSymbolBase;
+        order = kOrderMoves.next[order][repeat ? symbol : 3];
+        const uint32_t slot = order & 3;
+        // Both made, then one chosen: the compiler would otherwise make the
+        // one it sees needed only on one side there, behind a branch.
+        uint32_t fresh = kMatchStarts.start[symbol] + extra;
+        uint32_t repeated = slots[slot];
+        Materialize(fresh);
+        Materialize(repeated);
+        const uint32_t distance = repeat ? repeated : fresh;
+        slots[slot] = distance;
+        // 1 for a new distance (symbol 4 on), by arithmetic: a comparison
+        // here would join the choice above behind a branch.
+        static_assert(kFirstNewDistance - kLengthSymbolBase == 4, "four repeats");
+        const uint32_t newDistance = (symbol + (0x80000000u - 4)) >> 31;
+        const uint32_t lengthEntry = LengthEntry(mainEntries, peek());
+        consume(lengthEntry);
+        const uint32_t length = EntrySymbol(lengthEntry) + EntryBase(entry);
+        const uint32_t back = distance + 1;
+        tally += (newDistance << kNewShift) + length - 1;
+        uint8_t* const to = out;
+        out += length;
+        if (back >= 8 && back <= static_cast<uint32_t>(to - state.data)) [[likely]] {
+            FastState::CopyNear(to, back, length);
         } else {
-            distance = kDistanceStarts.start[symbol - kFirstNewDistance] + extra;
-            state.Enter(distance);
+            state.out = to;
+            state.Copy(back, length);
         }
-        const uint32_t lengthEntry = lengthEntries[in.Peek()];
-        in.Consume(EntryTaken(lengthEntry));
-        state.Copy(distance + 1, EntrySymbol(lengthEntry) + EntryBase(entry));
-        entry = mainEntries[in.Peek()];
+        entry = mainEntries[peek()];
     }
+    state.in.next = next;
+    state.in.buffer = buffer;
+    state.in.count = count & 0xFF;
+    state.out = out;
+    state.left -= static_cast<uint32_t>(out - start) - (tally & ((1u << kNewShift) - 1));
+    state.index = static_cast<int>((static_cast<uint32_t>(state.index) + (tally >> kNewShift)) & 3);
+    for (int age = 0; age < 4; ++age) state.ages[age] = slots[(order >> 2 * age) & 3];
 }
 
 // One symbol of the current block.
