@@ -101,3 +101,67 @@ inline void SkipBits(BitReader& bits, int n) {
     if (bits.wordIndex == kRefillWord) RefillBits(bits);
     ComputeWindow(bits);
 }
+
+// The first bit of word kRefillWord. A reader of its own (StreamBits) takes
+// only bits that end before it, so that every refill happens in SkipBits.
+inline constexpr uint32_t kRefillBit = 32 * kRefillWord;
+
+// The stream-ordered bytes (StreamBytes) read through a 64-bit buffer, for
+// the decoders' fast forms. On 32-bit hosts too: it takes two registers
+// there and each of its shifts several instructions, but a 32-bit buffer,
+// refilled to only 24 bits, needs three refills per match and one per
+// literal, and takes more instructions in all.
+//   next    the first byte not yet in the buffer
+//   buffer  its top count bits are the next bits of the stream; the bits
+//           below them are zeros or the stream's bits that follow
+//   count   0..63 between operations
+// Refill tops the buffer up to 56 bits or more without a branch: the 8
+// bytes at next go in below the count bits (the bits already there are the
+// same), and next moves on by the whole bytes taken. The consumed bits end
+// at bit 8 * (next - stream) - count.
+struct StreamBits {
+    const uint8_t* stream;
+    const uint8_t* next;
+    uint64_t buffer;
+    uint32_t count;
+
+    static constexpr uint32_t kBits = 64;
+    static constexpr uint32_t kRefilled = kBits - 8; // bits after a refill, at least
+
+    void Load(BitReader& bits) {
+        stream = StreamBytes(bits);
+        const uint32_t consumed = 32 * static_cast<uint32_t>(bits.wordIndex) + static_cast<uint32_t>(bits.bitOffset);
+        next = stream + consumed / 8;
+        buffer = 0;
+        count = 0;
+        Refill();
+        Consume(consumed % 8);
+    }
+    void Store(BitReader& bits) const {
+        const uint32_t consumed = Consumed();
+        bits.wordIndex = static_cast<int16_t>(consumed >> 5);
+        bits.bitOffset = static_cast<int16_t>(consumed & 31);
+        ComputeWindow(bits);
+    }
+    uint32_t Consumed() const { return static_cast<uint32_t>(8 * (next - stream)) - count; }
+    void Refill() {
+        uint64_t bytes;
+        std::memcpy(&bytes, next, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+        buffer |= bytes >> count;
+        next += (kBits - 1 - count) >> 3;
+        count |= kRefilled;
+    }
+    void Consume(uint32_t n) {
+        buffer <<= n;
+        count -= n;
+    }
+    // The top n bits, 0 <= n <= 21, when that many are buffered: shifted in
+    // two steps, as n may be 0.
+    uint32_t Top(uint32_t n) const {
+        return static_cast<uint32_t>(buffer >> 1 >> (kBits - 1 - n)) & ((uint32_t{1} << n) - 1);
+    }
+};
+// The bytes a refill loads lie within the stream bytes while the bits it
+// serves come before the refill bit.
+static_assert((kRefillBit - 1 + 63) / 8 + 8 <= kStartBytes + kStreamSlack, "a refill reads only the stream bytes");

@@ -22,10 +22,9 @@ static_assert(kMainSymbols - 1 - kFirstNewDistance - 1 == 21, "the widest distan
 inline constexpr int kMaxExtraBits = 21;
 inline constexpr uint32_t kMaxSymbolBits = kLookupBits + kMaxExtraBits + kLookupBits;
 static_assert(kLookupBits + kMaxExtraBits <= 32, "a main code and its extra bits fit 32 bits");
-// The fast form takes a symbol only when all of its bits end before the
-// first bit of word kRefillWord, so that no refill falls inside it; the
-// symbols near the refill go through the plain form, refill and all.
-inline constexpr uint32_t kRefillBit = 32 * kRefillWord;
+// The fast form takes a symbol only when all of its bits end before
+// kRefillBit, so that no refill falls inside it; the symbols near the
+// refill go through the plain form, refill and all.
 
 // A lookup entry of the fast forms: what decoding a code needs in one load.
 //   bits 0..7    the bits the code takes: its width, and for a new distance
@@ -68,62 +67,9 @@ constexpr DistanceStarts MakeDistanceStarts() {
 }
 inline constexpr DistanceStarts kDistanceStarts = MakeDistanceStarts();
 
-// The fast form's bits, read from the stream-ordered bytes of the bit
-// buffer (StreamBytes), in a 64-bit buffer. On 32-bit hosts too: it takes
-// two registers there and each of its shifts several instructions, but a
-// 32-bit buffer, refilled to only 24 bits, needs three refills per match
-// and one per literal, and takes more instructions in all.
-//   next    the first byte not yet in the buffer
-//   buffer  its top count bits are the next bits of the stream; the bits
-//           below them are zeros or the stream's bits that follow
-//   count   0..63 between operations
-// Refill tops the buffer up to 56 bits or more without a branch: the 8
-// bytes at next go in below the count bits (the bits already there are the
-// same), and next moves on by the whole bytes taken. The consumed bits end
-// at bit 8 * (next - stream) - count.
-struct ByteBits {
-    const uint8_t* stream;
-    const uint8_t* next;
-    uint64_t buffer;
-    uint32_t count;
-
-    static constexpr uint32_t kBits = 64;
-    static constexpr uint32_t kRefilled = kBits - 8; // bits after a refill, at least
-
-    void Load(BitReader& bits) {
-        stream = StreamBytes(bits);
-        const uint32_t consumed = 32 * static_cast<uint32_t>(bits.wordIndex) + static_cast<uint32_t>(bits.bitOffset);
-        next = stream + consumed / 8;
-        buffer = 0;
-        count = 0;
-        Refill();
-        Consume(consumed % 8);
-    }
-    void Store(BitReader& bits) const {
-        const uint32_t consumed = Consumed();
-        bits.wordIndex = static_cast<int16_t>(consumed >> 5);
-        bits.bitOffset = static_cast<int16_t>(consumed & 31);
-        ComputeWindow(bits);
-    }
-    uint32_t Consumed() const { return static_cast<uint32_t>(8 * (next - stream)) - count; }
-    void Refill() {
-        uint64_t bytes;
-        std::memcpy(&bytes, next, sizeof bytes);
-        if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
-        buffer |= bytes >> count;
-        next += (kBits - 1 - count) >> 3;
-        count |= kRefilled;
-    }
+// The fast form's bits (StreamBits), with what the codes take.
+struct ByteBits : StreamBits {
     uint32_t Peek() const { return static_cast<uint32_t>(buffer >> (kBits - kLookupBits)); }
-    void Consume(uint32_t n) {
-        buffer <<= n;
-        count -= n;
-    }
-    // The top n bits, 0 <= n <= 21, when that many are buffered: shifted in
-    // two steps, as n may be 0.
-    uint32_t Top(uint32_t n) const {
-        return static_cast<uint32_t>(buffer >> 1 >> (kBits - 1 - n)) & ((uint32_t{1} << n) - 1);
-    }
     // The main or length code's symbol, its width consumed.
     uint32_t Decode(const uint32_t* entries, int) {
         Refill();
@@ -139,9 +85,6 @@ struct ByteBits {
         return bits;
     }
 };
-// The bytes a refill loads lie within the stream bytes: the refills of
-// granted symbols come before the refill bit.
-static_assert((kRefillBit - 1 + 63) / 8 + 8 <= kStartBytes + kStreamSlack, "a refill reads only the stream bytes");
 
 // The largest number of bytes a fast copy stores beyond its match's end
 // (and puts back as they were).
