@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/call_state.h"
 #include "platform/test_seams.h"
 #include "support/archive_files.h"
 #include "support/listing.h"
@@ -278,18 +279,23 @@ TEST_F(OpenTest, NoMemoryForTheCallState) {
 #if !defined(_WIN32)
 // A failed read is no damage: the search finds nothing and reports
 // nothing; the listing ends with code 6, so that a device error does not
-// pass for the end of the archive.
+// pass for the end of the archive. The first entry is larger than the
+// read-ahead, so that the header after it is read from the file.
 TEST_F(OpenTest, ReadFailures) {
-    const std::string path = WriteArchiveFile(dir, "a.ace", TwoFiles());
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("big", RandomBytes(kReadAheadSize, 1)));
+    archive.entries.push_back(acewrite::StoredFile("two.txt", Bytes{'2', '2'}));
+    const std::string path = WriteArchiveFile(dir, "a.ace", archive);
     const Bytes head = HeadBytes(path);
     g_readFaults.callsBeforeFailure = 0;
     EXPECT_EQ(0, OpenWithHead(path, head));
     g_readFaults = ReadFaults{};
 
     ASSERT_EQ(1, OpenWithHead(path, head));
-    g_readFaults.callsBeforeFailure = 0;
     ListItem item;
     ListItemDetails details;
+    EXPECT_EQ(1, GetListItem(&item, &details));
+    g_readFaults.callsBeforeFailure = 0;
     EXPECT_EQ(0, GetListItem(&item, &details));
     g_readFaults = ReadFaults{};
     ArchiveInfo info;

@@ -43,11 +43,13 @@ protected:
     }
 
     // Writes the set and opens its first volume on the first entry's header,
-    // as the extraction driver would.
-    void OpenSet(const Archive& archive) {
+    // as the extraction driver would, with a read-ahead of readAhead bytes
+    // (0: every read straight from the file).
+    void OpenSet(const Archive& archive, uint32_t readAhead = kReadAheadSize) {
         volumes = acewrite::WriteArchive(dir.File("set.ace"), archive);
         ASSERT_TRUE(StoreArchivePath(state.archivePath, volumes[0].c_str()));
         ASSERT_TRUE(state.Prepare());
+        state.call.readAhead.capacity = readAhead;
         ASSERT_TRUE(OpenArchive(state.call, true));
         ASSERT_TRUE(ReadHeader(state.call, true));
         host.Clear();
@@ -69,14 +71,15 @@ struct SplitCase {
     uint32_t request; // bytes asked for per call
 };
 
-class ReadAcross : public ReadPackedTest, public ::testing::WithParamInterface<SplitCase> {};
+class ReadAcross : public ReadPackedTest,
+                   public ::testing::WithParamInterface<std::tuple<SplitCase, uint32_t>> {};
 
-// Read in pieces of any size, the parts concatenate to the entry's bytes,
-// and each volume is asked for once; afterwards the walk goes on in the
-// volume where the entry ended.
+// Read in pieces of any size, through a read-ahead of any size, the parts
+// concatenate to the entry's bytes, and each volume is asked for once;
+// afterwards the walk goes on in the volume where the entry ended.
 TEST_P(ReadAcross, DeliversTheWholeEntry) {
-    const SplitCase& c = GetParam();
-    OpenSet(SplitSet(c.splits));
+    const SplitCase& c = std::get<0>(GetParam());
+    OpenSet(SplitSet(c.splits), std::get<1>(GetParam()));
     Bytes got;
     Bytes piece(c.request);
     for (;;) {
@@ -95,11 +98,13 @@ TEST_P(ReadAcross, DeliversTheWholeEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Splits, ReadAcross,
-                         ::testing::Values(SplitCase{{}, 4096}, SplitCase{{400}, 4096}, SplitCase{{400}, 400},
-                                           SplitCase{{400}, 7}, SplitCase{{1, 2, 3, 999}, 4096},
-                                           SplitCase{{1, 2, 3, 999}, 1},
-                                           SplitCase{{1000}, 1000}, SplitCase{{100, 200, 300, 400, 500}, 1024},
-                                           SplitCase{{512, 513}, 512}));
+                         ::testing::Combine(::testing::Values(SplitCase{{}, 4096}, SplitCase{{400}, 4096},
+                                                              SplitCase{{400}, 400}, SplitCase{{400}, 7},
+                                                              SplitCase{{1, 2, 3, 999}, 4096},
+                                                              SplitCase{{1, 2, 3, 999}, 1}, SplitCase{{1000}, 1000},
+                                                              SplitCase{{100, 200, 300, 400, 500}, 1024},
+                                                              SplitCase{{512, 513}, 512}),
+                                            ::testing::Values(0u, 1u, 100u, 401u, kReadAheadSize)));
 
 // A request that ends exactly where this volume's part ends switches within
 // the call: the continuation header is read before it returns.
@@ -264,10 +269,14 @@ TEST_F(ReadPackedTest, AbandonedEntryIsSkippedExactly) {
 }
 
 #if !defined(_WIN32)
+// The two cases below read straight from the file, so that the seam's
+// failure falls on the read named (a read-ahead would hold these small
+// volumes whole after the search).
+
 // A failed read of the chunk that uses up this volume's part: code 6 and
 // errorFlag, the switch is still made, and then the loop ends.
 TEST_F(ReadPackedTest, ReadFailureStillSwitchesThenStops) {
-    OpenSet(SplitSet({400}));
+    OpenSet(SplitSet({400}), 0);
     g_readFaults.callsBeforeFailure = 0;
     Bytes buffer(1000);
     EXPECT_EQ(0u, ReadPacked(state.call, buffer.data(), 1000));
@@ -282,7 +291,7 @@ TEST_F(ReadPackedTest, ReadFailureStillSwitchesThenStops) {
 // A continuation header whose read fails in the next volume: one code 6,
 // from the header read, not a second one from the switch.
 TEST_F(ReadPackedTest, FailedContinuationReadIsReportedOnce) {
-    OpenSet(SplitSet({400}));
+    OpenSet(SplitSet({400}), 0);
     const int64_t archiveHeader =
         static_cast<int64_t>(acewrite::ArchiveHeaderBytes(acewrite::ArchiveHeader{}, 1, true).size());
     // This volume's 400 bytes, the search's window over the whole next

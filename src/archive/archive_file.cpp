@@ -1,4 +1,4 @@
-// The open archive file: opening, closing and its read primitives.
+// The open archive file: opening, closing and its size.
 #include "archive/archive_file.h"
 
 #include "core/host_calls.h"
@@ -11,6 +11,7 @@ bool OpenArchive(CallState& call, bool reportFailure) {
         HostReport(call, kReportOpenFailed, call.archivePath);
         return false;
     }
+    ResetReadAhead(call);
     if (LocateArchive(call)) return true;
     if (reportFailure) HostReport(call, kReportBadArchive, call.archivePath);
     CloseArchive(call);
@@ -21,33 +22,6 @@ void CloseArchive(CallState& call) {
     if (call.archiveFile == INVALID_HANDLE_VALUE) return;
     CloseHandle(call.archiveFile);
     call.archiveFile = INVALID_HANDLE_VALUE;
-}
-
-// With no volume open (a volume change failed) there is nothing to read,
-// which is no I/O error.
-uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* failed) {
-    *failed = false;
-    if (call.archiveFile == INVALID_HANDLE_VALUE) return 0;
-    DWORD done = 0;
-    if (!ReadFile(call.archiveFile, destination, count, &done, nullptr)) {
-        *failed = true;
-        return 0;
-    }
-    return done;
-}
-
-// Forward only: distance is unsigned, so 2^31 and more never move back.
-void SkipArchive(CallState& call, uint32_t distance) {
-    if (distance == 0 || call.archiveFile == INVALID_HANDLE_VALUE) return;
-    LARGE_INTEGER move;
-    move.QuadPart = distance;
-    SetFilePointerEx(call.archiveFile, move, nullptr, FILE_CURRENT);
-}
-
-void SeekArchive(CallState& call, int64_t position) {
-    LARGE_INTEGER move;
-    move.QuadPart = position;
-    SetFilePointerEx(call.archiveFile, move, nullptr, FILE_BEGIN);
 }
 
 int64_t ArchiveSize(CallState& call) {

@@ -37,8 +37,12 @@ bool SwitchVolume(CallState& call);
 // Closes the open volume, if any.
 void CloseArchive(CallState& call);
 
-// The archive file's primitives, for ReadHeader and ReadPacked.
-// ReadArchive: bytes delivered; *failed is set on an I/O error.
+// The archive file's primitives, for the search, ReadHeader and ReadPacked,
+// through the call state's read-ahead (archive_reads.cpp).
+// ResetReadAhead: for a volume just opened; nothing of the one before is held.
+// ReadArchive: bytes delivered (fewer only at the end of the file); on an
+// I/O error 0, with *failed set.
+void ResetReadAhead(CallState& call);
 uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* failed);
 void SkipArchive(CallState& call, uint32_t distance);
 void SeekArchive(CallState& call, int64_t position);

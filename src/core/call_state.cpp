@@ -39,6 +39,7 @@ bool PrepareCallState(CallState& call, const HostServices& host, char* archivePa
     call.packedLeft = 0;
     call.errorFlag = false;
     call.volumeReached = kNoVolumeYet;
+    call.readAhead = ReadAhead{};
     // All five are requested, even after one has failed.
     call.bitBuffer = static_cast<uint8_t*>(AllocateMemory(kBitBufferSize));
     call.readBuffer = static_cast<uint8_t*>(AllocateMemory(kReadBufferSize));
@@ -60,14 +61,21 @@ bool PrepareCallState(CallState& call, const HostServices& host, char* archivePa
     std::memset(call.headerBuffer, 0, kHeaderBufferSize);
     std::memset(call.headerScratch, 0, kHeaderScratchSize);
     call.dictionary.position = 0;
+    // Asked for last, so that it never takes memory the dictionary could
+    // have had. Never cleared: only the bytes a read has put there are
+    // ever copied out.
+    call.readAhead.bytes = static_cast<uint8_t*>(AllocateMemory(kReadAheadSize));
+    if (call.readAhead.bytes != nullptr) call.readAhead.capacity = kReadAheadSize;
     return true;
 }
 
 void ReleaseCallState(CallState& call) {
     uint8_t** blocks[] = {&call.bitBuffer,    &call.readBuffer,    &call.outputChunk,
-                          &call.headerBuffer, &call.headerScratch, &call.dictionary.data};
+                          &call.headerBuffer, &call.headerScratch, &call.dictionary.data,
+                          &call.readAhead.bytes};
     for (uint8_t** block : blocks) {
         FreeMemory(*block);
         *block = nullptr;
     }
+    call.readAhead.capacity = 0;
 }

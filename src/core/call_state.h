@@ -17,6 +17,11 @@ inline constexpr uint32_t kOutputChunkSize = 2048;   // one piece of entry data
 inline constexpr uint32_t kHeaderBufferSize = 2040;  // first bytes of a header after its prefix
 inline constexpr uint32_t kHeaderScratchSize = 1024; // header bytes beyond 2040, verified only
 inline constexpr int kMaxDictionaryBits = 22;
+// The archive's read-ahead: into and out of the system's file cache, reads
+// of 64 KiB cost little more per byte than larger ones, and one ReadFile a
+// header or a 2 KiB piece costs several times the copy (most of all under
+// an emulated Windows).
+inline constexpr uint32_t kReadAheadSize = 64 * 1024;
 
 // The LZ77 ring. Invariant while held: size == 1 << bits, mask == size - 1,
 // position < size. Never cleared; what carries over is decided per entry.
@@ -31,6 +36,26 @@ struct Dictionary {
     bool fresh; // set when obtained, cleared when the first entry starts
     uint32_t written;
 };
+
+// The read-ahead of the open archive file (archive/archive_reads.cpp). The
+// reader sees the file at position; bytes [0, held) of bytes are the file's
+// bytes at [start, start + held), and a read that finds its bytes there
+// costs a copy. Any other read refills the buffer with one ReadFile of
+// capacity bytes at position, or, when it asks for capacity bytes or more,
+// goes straight into the caller's buffer. filePosition is where the handle
+// stands (kUnknownPosition after a failed call); a read elsewhere moves it
+// first. capacity is 0 when no memory was had for the buffer: every read
+// then goes to the file.
+struct ReadAhead {
+    uint8_t* bytes;
+    uint32_t capacity;
+    uint32_t held;
+    int64_t start;
+    int64_t position;
+    int64_t filePosition;
+};
+
+inline constexpr int64_t kUnknownPosition = -1;
 
 struct CallState {
     // The plug-in's copy of the host's services and its archive path
@@ -54,15 +79,18 @@ struct CallState {
     int16_t volumeReached;
     HeaderRecord header;
     HANDLE archiveFile = INVALID_HANDLE_VALUE; // the open volume
+    ReadAhead readAhead;
     bool solid; // flag 0x8000 of the archive header found last
 };
 
 inline constexpr int16_t kNoVolumeYet = -2; // below every volume number
 
-// Binds the host and the archive path, then obtains the five buffers and
-// the dictionary. False (with errorFlag set) when a buffer or even the
-// smallest usable dictionary cannot be had; what was obtained stays held
-// until ReleaseCallState.
+// Binds the host and the archive path, then obtains the five buffers, the
+// dictionary and the read-ahead. False (with errorFlag set) when a buffer
+// or even the smallest usable dictionary cannot be had; what was obtained
+// stays held until ReleaseCallState. A read-ahead that cannot be had
+// leaves the archive read straight from the file, which gives the same
+// bytes.
 bool PrepareCallState(CallState& call, const HostServices& host, char* archivePath);
 // Frees whatever is held; harmless when nothing or only part is held.
 void ReleaseCallState(CallState& call);

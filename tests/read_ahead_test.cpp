@@ -1,0 +1,170 @@
+// The archive's read-ahead: every walk over a set gives what reads straight
+// from the file give, whatever the buffer's size, with the archive behind
+// a stub, entries across volumes, requests smaller and larger than the
+// buffer, entries left half read and a volume cut short.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "archive/archive_file.h"
+#include "archive/header.h"
+#include "platform/test_seams.h"
+#include "support/archive_files.h"
+#include "support/random_bytes.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+#include "support/test_call.h"
+
+namespace {
+
+using acewrite::Archive;
+using acewrite::Bytes;
+
+// A stub that puts the archive header beyond the first 64 KiB, entries
+// smaller and larger than the read-ahead, volumes of 50000 packed bytes.
+Archive Set() {
+    Archive archive;
+    archive.stub = RandomBytes(70001, 1);
+    archive.entries.push_back(acewrite::StoredFile("big", RandomBytes(150000, 2)));
+    archive.entries.push_back(acewrite::StoredFile("small", RandomBytes(100, 3)));
+    archive.entries.push_back(acewrite::Directory("dir"));
+    archive.entries.push_back(acewrite::StoredFile("empty", {}));
+    archive.entries.push_back(acewrite::StoredFile("half", RandomBytes(66000, 4)));
+    archive.entries.push_back(acewrite::CompressedFile("text", Bytes(30000, 'a')));
+    archive.entries.push_back(acewrite::StoredFile("last", RandomBytes(65536, 5)));
+    archive.volumeDataLimit = 50000;
+    return archive;
+}
+
+// Request sizes, taken in turn: around the header pieces, the stored and
+// bit-buffer pieces, and the buffer's own size.
+constexpr uint32_t kRequests[] = {1, 4, 511, 2048, 4096, 65536, 70000, 7};
+
+// Everything a walk showed: per header its type, flags and packed size;
+// the bytes read of each entry; the host's reports and volume requests.
+struct Walk {
+    std::vector<std::string> lines;
+    std::map<std::string, Bytes> read;
+    bool operator==(const Walk&) const = default;
+};
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override { host.Install(); }
+
+    // The listing's and the extraction's walk: every header in turn; of
+    // two entries only half the packed bytes in this volume are read, the
+    // rest is moved over by the next header read.
+    Walk WalkSet(uint32_t capacity) {
+        host.Clear();
+        TestCall state;
+        Walk walk;
+        EXPECT_TRUE(state.Prepare());
+        EXPECT_LE(capacity, state.call.readAhead.capacity);
+        state.call.readAhead.capacity = capacity;
+        if (!state.Open(volumes[0])) walk.lines.push_back("not opened");
+        size_t turn = 0;
+        for (;;) {
+            if (!ReadHeader(state.call, true)) {
+                // The end of a volume: the listing goes on with the next one.
+                CloseArchive(state.call);
+                NextVolumeName(state.archivePath);
+                if (state.call.errorFlag || !std::filesystem::exists(state.archivePath)) break;
+                walk.lines.push_back(std::string("open ") + state.archivePath);
+                if (!OpenArchive(state.call, true)) break;
+                continue;
+            }
+            const HeaderRecord& header = state.call.header;
+            const std::string name = header.headType == kBlockFile ? HeaderName(header) : "";
+            walk.lines.push_back(std::to_string(header.headType) + " " + std::to_string(header.headFlags) + " " +
+                                 name + " " + std::to_string(state.call.packedLeft));
+            Bytes& got = walk.read[name];
+            const size_t want = name == "half" || name == "text" ? state.call.packedLeft / 2 : SIZE_MAX;
+            while (got.size() < want) {
+                uint32_t request = kRequests[turn++ % std::size(kRequests)];
+                if (want - got.size() < request) request = static_cast<uint32_t>(want - got.size());
+                Bytes piece(request);
+                const uint32_t n = ReadPacked(state.call, piece.data(), request);
+                if (n == 0) break;
+                got.insert(got.end(), piece.begin(), piece.begin() + n);
+            }
+        }
+        for (const ServiceCall& call : host.calls) {
+            if (call.service == "ReportError") walk.lines.push_back("report " + std::to_string(call.numbers[0]));
+            if (call.service == "RequestNextVolume") walk.lines.push_back("volume " + call.text);
+        }
+        walk.lines.push_back(state.call.errorFlag ? "error" : "no error");
+        CloseArchive(state.call);
+        state.Release();
+        return walk;
+    }
+
+    RecordingHost host;
+    TempDir dir;
+    std::vector<std::string> volumes;
+};
+
+// Buffers of 1 byte up to the product's size, below and across every
+// piece the walk reads.
+constexpr uint32_t kCapacities[] = {1, 7, 512, 1000, 1024, 4096, 65535, kReadAheadSize};
+
+TEST_F(ReadAheadTest, WalksAsReadsFromTheFile) {
+    const Archive archive = Set();
+    volumes = acewrite::WriteArchive(dir.File("set.exe"), archive);
+    ASSERT_GE(volumes.size(), 5u);
+    const Walk plain = WalkSet(0);
+    // The plain walk itself reads the entries whole and right.
+    EXPECT_EQ(archive.entries[0].data, plain.read.at("big"));
+    EXPECT_EQ(archive.entries[6].data, plain.read.at("last"));
+    EXPECT_LT(0u, plain.read.at("half").size());
+    EXPECT_GT(archive.entries[4].data.size(), plain.read.at("half").size());
+    EXPECT_EQ("no error", plain.lines.back());
+    for (uint32_t capacity : kCapacities) EXPECT_TRUE(plain == WalkSet(capacity)) << capacity;
+}
+
+// A volume that ends early: the entry's read comes up short there, the
+// next volume is still taken, and the walk goes on exactly as unbuffered.
+TEST_F(ReadAheadTest, VolumeCutShort) {
+    volumes = acewrite::WriteArchive(dir.File("set.exe"), Set());
+    Bytes second = ReadFileBytes(volumes[1]);
+    second.erase(second.end() - 10, second.end());
+    acewrite::WriteBytes(volumes[1], second);
+    const Walk plain = WalkSet(0);
+    EXPECT_EQ(150000u - 10, plain.read.at("big").size());
+    for (uint32_t capacity : kCapacities) EXPECT_TRUE(plain == WalkSet(capacity)) << capacity;
+}
+
+#if !defined(_WIN32)
+// A refill that fails fails the read that needed it, with nothing
+// delivered; once the device reads again, the same read gives the file's
+// bytes from where the failed one started.
+TEST_F(ReadAheadTest, FailedRefillDeliversNothing) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("f", RandomBytes(200000, 6)));
+    volumes = acewrite::WriteArchive(dir.File("one.ace"), archive);
+    const Bytes file = ReadFileBytes(volumes[0]);
+    TestCall state;
+    ASSERT_TRUE(state.Prepare());
+    ASSERT_TRUE(state.Open(volumes[0]));
+    // Each outside the bytes held before it.
+    for (int64_t position : {int64_t{kReadAheadSize} + 3, int64_t{150000}, int64_t{100}}) {
+        SeekArchive(state.call, position);
+        Bytes piece(3000);
+        bool failed = false;
+        g_readFaults.callsBeforeFailure = 0;
+        EXPECT_EQ(0u, ReadArchive(state.call, piece.data(), 3000, &failed));
+        EXPECT_TRUE(failed);
+        g_readFaults = ReadFaults{};
+        SeekArchive(state.call, position);
+        ASSERT_EQ(3000u, ReadArchive(state.call, piece.data(), 3000, &failed));
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(Bytes(file.begin() + position, file.begin() + position + 3000), piece) << position;
+    }
+    CloseArchive(state.call);
+    state.Release();
+}
+#endif
+
+} // namespace
