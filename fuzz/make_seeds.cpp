@@ -115,8 +115,14 @@ int main(int argc, char** argv) {
             Write(dir / "extract" / (name + "-two"), Prefixed({0x12, 0, uint8_t(split), uint8_t(split >> 8)}, both));
         }
     }
-    std::vector<std::pair<std::string, Bytes>> streams = {
-        {"text", Text(20000, 11)}, {"noise", Noise(3000, 12)}, {"runs", Bytes(5000, 'a')}, {"tiny", Text(1, 13)}};
+    // "long": packed bytes well past the bit reader's first refill (at about
+    // 4 KiB of stream), so that the raw targets cross it inside real data;
+    // the others' packed streams are shorter than that.
+    std::vector<std::pair<std::string, Bytes>> streams = {{"text", Text(20000, 11)},
+                                                          {"noise", Noise(3000, 12)},
+                                                          {"runs", Bytes(5000, 'a')},
+                                                          {"tiny", Text(1, 13)},
+                                                          {"long", Noise(6000, 15)}};
     for (const auto& [name, data] : streams) {
         Bytes packed = acewrite::CompressMethod1({}, data);
         uint32_t size = uint32_t(data.size());
