@@ -134,14 +134,17 @@ constexpr size_t kLengthEntriesAfter = offsetof(Lz77Decoder, lengthEntries) - of
 // looked up before the symbol ahead of it is finished.
 //
 // Written for the registers: the state's hot fields are held in locals
-// and written back at the end, and one bound stands for the grant and the
-// limit together. Every symbol makes one byte at least, so while out is
-// below out + left - (kRoundLiterals - 1), kRoundLiterals symbols or more
-// are still granted. The count keeps only its low 8 bits exact: whole
+// and written back at the end, and one bound on out stands for the block's
+// count, the refill bit and the limit together: every symbol makes one byte
+// at least, and takes at most 21.5 bits per byte it makes (a literal 11 for
+// 1, a match 43 for 2 or more). The rounds take their own symbols rather
+// than the grant's, and leave an empty grant with the block's exact count,
+// so that the next step makes a new grant. False when no round fits. The
+// count keeps only its low 8 bits exact: whole
 // entries are taken from it, as the buffer is shifted by a whole entry
 // (a shift takes only its count's low 6 bits), which saves masking out the
 // bits an entry takes.
-[[gnu::always_inline]] inline void DecodeRounds(const Lz77Decoder& lz, FastState& state) {
+[[gnu::always_inline]] inline bool DecodeRounds(const Lz77Decoder& lz, FastState& state) {
     const uint32_t* const mainEntries = lz.mainEntries;
     const uint8_t* next = state.in.next;
     uint64_t buffer = state.in.buffer;
@@ -157,10 +160,24 @@ constexpr size_t kLengthEntriesAfter = offsetof(Lz77Decoder, lengthEntries) - of
     uint32_t tally = 0;
     uint32_t slots[4] = {state.ages[0], state.ages[1], state.ages[2], state.ages[3]};
     uint32_t order = kOrderInAge;
-    // The caller starts rounds with kRoundLiterals or more granted.
-    uint8_t* const bound = state.end - kRoundLiterals < out + (state.left - (kRoundLiterals - 1))
-                               ? state.end - kRoundLiterals
-                               : out + (state.left - (kRoundLiterals - 1));
+    // The caller starts rounds with kRoundLiterals or more granted, so
+    // that many symbols or more are left in the block: a count of 0 there
+    // is a block just started, of 65536.
+    const uint32_t blockLeft = static_cast<uint16_t>(state.SymbolsLeft()) == 0
+                                   ? 0x10000u
+                                   : static_cast<uint16_t>(state.SymbolsLeft());
+    // A round starts with kRoundLiterals or more symbols left, more than
+    // kRoundLiterals bytes to go, and room for its 44 bits or fewer before
+    // the refill bit after 21.5 bits for each byte made before it.
+    constexpr uint32_t kRoundBits = kRoundLiterals * kLookupBits;
+    static_assert(kRoundBits >= kMaxSymbolBits, "a match takes no more bits than a round of literals");
+    const uint32_t consumed = state.in.Consumed();
+    const uint32_t room = consumed < kRefillBit ? kRefillBit - 1 - consumed : 0;
+    const uint32_t byBits = room >= kRoundBits ? 2 * (room - kRoundBits) / kMaxSymbolBits + 1 : 0;
+    const uint32_t byBlock = blockLeft - (kRoundLiterals - 1);
+    const uint32_t byEnd = static_cast<uint32_t>(state.end - out) - kRoundLiterals;
+    uint8_t* const bound = out + (byBits < byBlock ? (byBits < byEnd ? byBits : byEnd) : (byBlock < byEnd ? byBlock : byEnd));
+    if (bound <= out) return false;
     const auto refill = [&] {
         uint64_t bytes;
         std::memcpy(&bytes, next, sizeof bytes);
@@ -242,9 +259,12 @@ constexpr size_t kLengthEntriesAfter = offsetof(Lz77Decoder, lengthEntries) - of
     state.in.buffer = buffer;
     state.in.count = count & 0xFF;
     state.out = out;
-    state.left -= static_cast<uint32_t>(out - start) - (tally & ((1u << kNewShift) - 1));
+    const uint32_t symbols = static_cast<uint32_t>(out - start) - (tally & ((1u << kNewShift) - 1));
+    state.symbolsLeft = static_cast<int16_t>(blockLeft - symbols);
+    state.granted = state.left = 0;
     state.index = static_cast<int>((static_cast<uint32_t>(state.index) + (tally >> kNewShift)) & 3);
     for (int age = 0; age < 4; ++age) state.ages[age] = slots[(order >> 2 * age) & 3];
+    return true;
 }
 
 // One symbol of the current block.
@@ -278,10 +298,8 @@ template <typename State>
 [[gnu::always_inline]] inline void RunSymbols(const Lz77Decoder& lz, State& run) {
     do {
         if constexpr (std::is_same_v<State, FastState>) {
-            if (run.left >= uint32_t{kRoundLiterals} && run.end - run.out > kRoundLiterals) {
-                DecodeRounds(lz, run);
+            if (run.left >= uint32_t{kRoundLiterals} && run.end - run.out > kRoundLiterals && DecodeRounds(lz, run))
                 continue;
-            }
         }
         DecodeSymbol(lz, run);
     } while (run.Steady());
