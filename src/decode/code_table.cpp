@@ -1,4 +1,12 @@
 // Receiving transmitted code tables and building their lookups.
+//
+// In two forms. The plain form reads every field through the bit reader
+// (PeekBits, SkipBits), clears the whole lookup, and turns the values into
+// widths in the steps the format gives; it is the reference. The fast form
+// reads from a 64-bit buffer of its own (StreamBits) while the table's bits
+// end before the refill bit (the rest, refill and all, through the reader),
+// decodes the width code from packed entries (symbol and width in one),
+// makes each width as it is read, and leaves clearing to the build.
 #include "decode/code_table.h"
 
 #include <cstring>
@@ -6,6 +14,12 @@
 namespace {
 
 static_assert(kMainSymbols - 1 < (1 << 9), "n is sent in 9 bits");
+static_assert(kWidthCodeBits <= kLookupBits, "the width code's table lies inside the lookup");
+static_assert((1 << 3) - 1 <= kWidthCodeBits, "a width code's width (3 bits) always fits its table");
+
+constexpr int kWidthCodeSymbols = 16;
+constexpr int kRunBits = 4;
+constexpr uint32_t kRunStart = 4;
 
 // Reads k bits (1..21) through the window.
 uint32_t ReadBits(BitReader& reader, int k) {
@@ -14,33 +28,129 @@ uint32_t ReadBits(BitReader& reader, int k) {
     return value;
 }
 
-// The plain form clears the whole lookup before it builds the width code's
-// table in its first entries.
-struct PlainTables {
-    static void Clear(uint16_t* lookup, int bits) { std::memset(lookup, 0, sizeof(uint16_t) << bits); }
-    static bool Build(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
-                      const PackedLookup* packed) {
-        return BuildLookupPlain(sort, bits, count, widths, lookup, packed);
+// The width code's packed entries: its symbol << 8 | its width.
+struct WidthCodeParts {
+    uint32_t parts[kWidthCodeSymbols];
+};
+constexpr WidthCodeParts MakeWidthCodeParts() {
+    WidthCodeParts p{};
+    for (int s = 0; s < kWidthCodeSymbols; ++s) p.parts[s] = static_cast<uint32_t>(s) << 8;
+    return p;
+}
+constexpr WidthCodeParts kWidthCodeParts = MakeWidthCodeParts();
+
+// The fast form's bits: the local buffer for as long as the bits asked for
+// end before the refill bit, then the reader for the rest of the table.
+struct TableBits {
+    BitReader& reader;
+    StreamBits local;
+    bool handedBack; // the reader holds the position
+
+    explicit TableBits(BitReader& bits) : reader(bits), local{}, handedBack(false) { local.Load(bits); }
+    // Whether the next count bits (at most StreamBits::kRefilled) come from
+    // the local buffer, refilled for them.
+    bool Local(uint32_t count) {
+        if (handedBack) return false;
+        if (local.Consumed() + count < kRefillBit) {
+            local.Refill();
+            return true;
+        }
+        local.Store(reader);
+        handedBack = true;
+        return false;
+    }
+    // k bits, 1..9.
+    uint32_t Take(int k) {
+        if (!Local(static_cast<uint32_t>(k))) return ReadBits(reader, k);
+        const uint32_t value = local.Top(static_cast<uint32_t>(k));
+        local.Consume(static_cast<uint32_t>(k));
+        return value;
+    }
+    void Finish() const {
+        if (!handedBack) local.Store(reader);
     }
 };
 
-// The fast form clears only the width code's entries; the final build
-// writes the zeros beyond them where it leaves an entry as it was, which
-// a table that fills the lookup (every valid one) never does.
-struct FastTables {
-    static void Clear(uint16_t* lookup, int) { std::memset(lookup, 0, sizeof(uint16_t) << kWidthCodeBits); }
-    static bool Build(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
-                      const PackedLookup* packed) {
-        return BuildLookup(sort, bits, count, widths, lookup, packed, uint32_t{1} << kWidthCodeBits);
+// The widths as the fast form makes them: each value added to the last
+// width modulo upper, a run repeating the last width; lower added to those
+// that are not 0 as each is stored.
+struct WidthMaker {
+    uint8_t* widths;
+    int j;
+    int n;
+    uint32_t upper;
+    uint32_t lower;
+    uint32_t last; // the last width, before lower
+
+    void Value(uint32_t value) {
+        // value and last are below upper: one conditional subtraction.
+        const uint32_t sum = last + value;
+        last = sum >= upper ? sum - upper : sum;
+        widths[j++] = static_cast<uint8_t>(last != 0 ? last + lower : 0);
+    }
+    void Run(uint32_t length) {
+        const uint8_t width = static_cast<uint8_t>(last != 0 ? last + lower : 0);
+        for (; length > 0 && j <= n; --length) widths[j++] = width;
     }
 };
 
-template <typename Tables>
-bool Read(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
-          const PackedLookup* packed) {
-    static_assert(kWidthCodeBits <= kLookupBits, "the width code's table lies inside the lookup");
+} // namespace
+
+bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
+                   const PackedLookup* packed) {
+    TableBits in(reader);
+    int n = static_cast<int>(in.Take(9));
+    if (n > maxSymbol) n = maxSymbol;
+    // Those up to n are all written below.
+    std::memset(widths + n + 1, 0, static_cast<size_t>(maxSymbol - n));
+    const uint32_t lower = in.Take(4);
+    const int upper = static_cast<int>(in.Take(4));
+    uint8_t* const codeWidths = sort.widthCodeWidths;
+    for (int k = 0; k <= upper; ++k) codeWidths[k] = static_cast<uint8_t>(in.Take(3));
+
+    // The width code's table in the lookup's first entries (cleared for it,
+    // as the plain form clears the whole lookup), with packed entries beside.
+    std::memset(lookup, 0, sizeof(uint16_t) << kWidthCodeBits);
+    uint32_t codeEntries[1 << kWidthCodeBits];
+    const PackedLookup widthCode{kWidthCodeParts.parts, codeEntries};
+    if (!BuildLookup(sort, kWidthCodeBits, upper, codeWidths, lookup, &widthCode)) return false;
+
+    // Rounds of width symbols, as many as the refilled buffer holds at the
+    // most one takes (a code of 7 bits and a run length).
+    constexpr uint32_t kSymbolBits = kWidthCodeBits + kRunBits;
+    constexpr int kRound = static_cast<int>(StreamBits::kRefilled / kSymbolBits);
+    WidthMaker make{widths, 0, n, static_cast<uint32_t>(upper), lower, 0};
+    while (make.j <= n) {
+        if (in.Local(kRound * kSymbolBits)) {
+            StreamBits& local = in.local;
+            for (int r = 0; r < kRound && make.j <= n; ++r) {
+                const uint32_t entry = codeEntries[local.buffer >> (StreamBits::kBits - kWidthCodeBits)];
+                local.Consume(entry & 0xFF);
+                const uint32_t symbol = entry >> 8;
+                if (symbol < static_cast<uint32_t>(upper)) {
+                    make.Value(symbol);
+                } else {
+                    make.Run(local.Top(kRunBits) + kRunStart);
+                    local.Consume(kRunBits);
+                }
+            }
+        } else {
+            const uint16_t symbol = lookup[PeekBits(reader, kWidthCodeBits)];
+            SkipBits(reader, codeWidths[symbol]);
+            if (symbol < upper)
+                make.Value(symbol);
+            else
+                make.Run(ReadBits(reader, kRunBits) + kRunStart);
+        }
+    }
+    in.Finish();
+    return BuildLookup(sort, bits, n, widths, lookup, packed, uint32_t{1} << kWidthCodeBits);
+}
+
+bool ReadCodeTablePlain(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths,
+                        int maxSymbol, const PackedLookup* packed) {
     std::memset(widths, 0, static_cast<size_t>(maxSymbol) + 1);
-    Tables::Clear(lookup, bits);
+    std::memset(lookup, 0, sizeof(uint16_t) << bits);
 
     int n = static_cast<int>(ReadBits(reader, 9));
     if (n > maxSymbol) n = maxSymbol;
@@ -51,7 +161,7 @@ bool Read(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint
 
     // The width code's table lives in the first 128 entries of the same
     // lookup; the final build below does not clear it again.
-    if (!Tables::Build(sort, kWidthCodeBits, upper, codeWidths, lookup, nullptr)) return false;
+    if (!BuildLookupPlain(sort, kWidthCodeBits, upper, codeWidths, lookup)) return false;
 
     // Width-code symbols below upper are width values; upper starts a run of
     // zeros whose part beyond n is dropped. Every pass advances j, so this ends.
@@ -62,7 +172,7 @@ bool Read(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint
         if (symbol < upper) {
             widths[j++] = static_cast<uint8_t>(symbol);
         } else {
-            for (uint32_t run = ReadBits(reader, 4) + 4; run > 0 && j <= n; --run) widths[j++] = 0;
+            for (uint32_t run = ReadBits(reader, kRunBits) + kRunStart; run > 0 && j <= n; --run) widths[j++] = 0;
         }
     }
 
@@ -78,17 +188,5 @@ bool Read(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint
     for (j = 0; j <= n; ++j)
         if (widths[j] != 0) widths[j] = static_cast<uint8_t>(widths[j] + lower);
 
-    return Tables::Build(sort, bits, n, widths, lookup, packed);
-}
-
-} // namespace
-
-bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths, int maxSymbol,
-                   const PackedLookup* packed) {
-    return Read<FastTables>(reader, sort, bits, lookup, widths, maxSymbol, packed);
-}
-
-bool ReadCodeTablePlain(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths,
-                        int maxSymbol, const PackedLookup* packed) {
-    return Read<PlainTables>(reader, sort, bits, lookup, widths, maxSymbol, packed);
+    return BuildLookupPlain(sort, bits, n, widths, lookup, packed);
 }
