@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acewrite/method1.h"
@@ -40,10 +41,10 @@ protected:
     void ExpectSameForms(const Bytes& packed, size_t total, const std::vector<int>& limits, const std::string& what) {
         std::vector<DecoderCall> plain = Decode(packed, true, limits, total);
         // Every compiled run of the fast form this CPU can take.
-        for (FastRun run : {FastRun::Portable, FastRun::Bmi2}) {
+        for (FastRun run : kFastRuns) {
             if (!SelectFastRun(run)) continue;
             std::vector<DecoderCall> fast = Decode(packed, false, limits, total);
-            const std::string form = what + (run == FastRun::Bmi2 ? " (BMI2)" : " (portable)");
+            const std::string form = what + " (" + FastRunName(run) + ")";
             ASSERT_EQ(plain.size(), fast.size()) << form;
             for (size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(plain[i] == fast[i]) << form << ": call " << i;
         }
@@ -103,14 +104,14 @@ TEST_F(Lz77Forms, RandomBytes) {
         ExpectSameForms(RandomBytes(500 + seed * 3000, seed), 200000, seed, "random " + std::to_string(seed));
 }
 
-// Hand-built: long matches of every distance class at the ring's end, and
-// overlapping copies of every small distance.
-TEST_F(Lz77Forms, MatchesOfEveryDistance) {
+// Blocks of literals, repeats and new distances of every class, and the
+// bytes they decode to.
+std::pair<Bytes, size_t> MatchesOfEveryDistance(const std::vector<uint8_t>& mainWidths) {
     Lz77Stream stream;
     std::mt19937 random(8);
     size_t total = 0;
     for (int block = 0; block < 20; ++block) {
-        stream.StartBlock(2000);
+        stream.StartBlock(2000, mainWidths);
         for (int i = 0; i < 2000; ++i) {
             if (i % 5 == 0) {
                 stream.Literal(static_cast<uint8_t>(random()));
@@ -128,7 +129,21 @@ TEST_F(Lz77Forms, MatchesOfEveryDistance) {
             }
         }
     }
-    ExpectSameForms(stream.Finish(), total, 9, "hand-built");
+    return {stream.Finish(), total};
+}
+
+// Hand-built: long matches of every distance class at the ring's end, and
+// overlapping copies of every small distance. With 9-bit main codes, and
+// with 11-bit codes for the farthest distances, whose code and extra bits
+// then take 32 bits together.
+TEST_F(Lz77Forms, MatchesOfEveryDistance) {
+    std::vector<uint8_t> widestFar = Lz77Stream::FlatMainWidths();
+    for (int symbol = 276; symbol <= 282; ++symbol) widestFar[static_cast<size_t>(symbol)] = 11;
+    for (const std::vector<uint8_t>& widths : {Lz77Stream::FlatMainWidths(), widestFar}) {
+        const std::string what = widths == widestFar ? "hand-built, far distances of 11-bit codes" : "hand-built";
+        const auto [packed, total] = MatchesOfEveryDistance(widths);
+        ExpectSameForms(packed, total, 9, what);
+    }
 }
 
 // A block that declares 0 symbols decodes 65536 with its codes, over many
