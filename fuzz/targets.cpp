@@ -216,7 +216,7 @@ int FuzzForms(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> packed(data + 1 + limitCount, data + size);
     std::vector<DecoderCall> plain = FormCalls(packed, limits, limitCount, true);
     // Every compiled run of the fast form this CPU can take.
-    for (FastRun run : {FastRun::Portable, FastRun::Bmi2}) {
+    for (FastRun run : kFastRuns) {
         if (!SelectFastRun(run)) continue;
         std::vector<DecoderCall> fast = FormCalls(packed, limits, limitCount, false);
         if (plain.size() != fast.size()) Broken("the two forms made different numbers of calls");

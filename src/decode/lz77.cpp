@@ -331,10 +331,24 @@ RunFunction RunFor(FastRun run) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     if (run == FastRun::Bmi2) return __builtin_cpu_supports("bmi2") ? DecodeRunBmi2 : nullptr;
+    if (run == FastRun::I686Sse2) return __builtin_cpu_supports("sse2") ? DecodeRunI686Sse2 : nullptr;
 #else
-    if (run == FastRun::Bmi2) return nullptr;
+    if (run == FastRun::Bmi2 || run == FastRun::I686Sse2) return nullptr;
 #endif
+    if (run == FastRun::I686) return DecodeRunI686;
     return DecodeRun<FastState>;
+}
+
+// The best run this CPU has. On 32-bit x86 the run written for it, also on
+// CPUs with BMI2: it decodes faster there than the BMI2 run.
+RunFunction BestRun() {
+#if defined(__i386__)
+    if (const RunFunction sse2 = RunFor(FastRun::I686Sse2)) return sse2;
+    return RunFor(FastRun::I686);
+#else
+    if (const RunFunction bmi2 = RunFor(FastRun::Bmi2)) return bmi2;
+    return RunFor(FastRun::Portable);
+#endif
 }
 
 template <typename State>
@@ -359,7 +373,7 @@ void DecodeWith(Decoder& d, State& state) {
             DecodeSymbol(d.lz, plain);
             state.Load(d);
         } else if constexpr (std::is_same_v<State, FastState>) {
-            if (!g_fastRun) g_fastRun = RunFor(FastRun::Bmi2) ? RunFor(FastRun::Bmi2) : RunFor(FastRun::Portable);
+            if (!g_fastRun) g_fastRun = BestRun();
             g_fastRun(d.lz, state);
         } else {
             DecodeRun(d.lz, state);
@@ -408,6 +422,16 @@ bool SelectFastRun(FastRun run) {
     const RunFunction function = RunFor(run);
     if (function) g_fastRun = function;
     return function != nullptr;
+}
+
+const char* FastRunName(FastRun run) {
+    switch (run) {
+    case FastRun::Portable: return "portable";
+    case FastRun::Bmi2: return "BMI2";
+    case FastRun::I686: return "i686";
+    case FastRun::I686Sse2: return "i686, SSE2";
+    }
+    return "?";
 }
 
 void DecodeSymbolsPlain(Decoder& d) {

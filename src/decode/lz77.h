@@ -33,9 +33,12 @@ void DecodeSymbols(Decoder& d);
 // SkipBits, PutByte and CopyMatch: the reference DecodeSymbols must equal.
 void DecodeSymbolsPlain(Decoder& d);
 // The fast form's run is compiled for the baseline instruction set and once
-// more for CPUs with BMI2; the best this CPU has is taken, unless one is
-// selected (tests compare each with the plain form).
-enum class FastRun { Portable, Bmi2 };
+// more for CPUs with BMI2, and a run written for 32-bit x86 (which works
+// on any CPU) for the baseline and for CPUs with SSE2; the best this CPU has
+// is taken, unless one is selected (tests compare each with the plain form).
+enum class FastRun { Portable, Bmi2, I686, I686Sse2 };
+inline constexpr FastRun kFastRuns[] = {FastRun::Portable, FastRun::Bmi2, FastRun::I686, FastRun::I686Sse2};
+const char* FastRunName(FastRun run);
 // False, and the choice unchanged, when this CPU or build lacks it.
 bool SelectFastRun(FastRun run);
 void PutByte(Decoder& d, uint8_t byte);

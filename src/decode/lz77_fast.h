@@ -277,3 +277,10 @@ constexpr EntryParts MakeEntryParts() {
     return parts;
 }
 inline constexpr EntryParts kEntryParts = MakeEntryParts();
+
+// The fast form's run written for 32-bit x86 (lz77_i686.cpp; plain C++
+// elsewhere), and the same compiled for x86 CPUs with SSE2.
+void DecodeRunI686(const Lz77Decoder& lz, FastState& state);
+#if defined(__i386__) || defined(__x86_64__)
+void DecodeRunI686Sse2(const Lz77Decoder& lz, FastState& state);
+#endif
