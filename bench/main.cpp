@@ -86,7 +86,12 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-using Pass = std::function<bool(uint64_t& work, std::string& problem)>;
+// A pass does its work once: work is what it did (bytes, or entries), problem
+// what went wrong. seconds is the time counted, NAN until the pass sets it:
+// a pass that also does what is not its figure's work (a process pass making
+// and checking the output directory) sets the time of its work alone;
+// otherwise the whole call is timed.
+using Pass = std::function<bool(uint64_t& work, std::string& problem, double& seconds)>;
 
 // The best of several runs of a pass; ok is false if any run went wrong.
 struct Timing {
@@ -98,8 +103,10 @@ struct Timing {
 
 void RunOnce(const Pass& pass, Timing& timing) {
     auto started = std::chrono::steady_clock::now();
-    bool ok = pass(timing.work, timing.problem);
-    timing.best = std::min(timing.best, Seconds(started));
+    double seconds = NAN;
+    bool ok = pass(timing.work, timing.problem, seconds);
+    if (std::isnan(seconds)) seconds = Seconds(started);
+    timing.best = std::min(timing.best, seconds);
     if (!ok) timing.ok = false;
 }
 
@@ -182,9 +189,11 @@ long JsonFiles(const std::string& output) {
 // acehost as a process; peakKiB keeps the largest peak of its runs.
 Pass ProcessPass(std::vector<std::string> argv, std::string outputDir, uint64_t corpusBytes, uint32_t entries,
                  long& peakKiB) {
-    return [=, &peakKiB](uint64_t& work, std::string& problem) {
+    return [=, &peakKiB](uint64_t& work, std::string& problem, double& seconds) {
         if (!outputDir.empty()) fs::create_directories(outputDir);
         ProcessRun run = RunProcess(argv);
+        // From spawn to exit: the check of the output and its removal are the bench's.
+        seconds = run.seconds;
         work = corpusBytes;
         bool ok = run.started && run.exitStatus == 0 && JsonFiles(run.output) == static_cast<long>(entries);
         if (!run.started) problem = "cannot start " + argv[0];
@@ -199,7 +208,7 @@ Pass ProcessPass(std::vector<std::string> argv, std::string outputDir, uint64_t 
 }
 
 Pass DecodePass(const std::string& archive, uint64_t corpusBytes) {
-    return [archive, corpusBytes](uint64_t& work, std::string& problem) {
+    return [archive, corpusBytes](uint64_t& work, std::string& problem, double&) {
         EntryPass pass = DecodeArchive(archive);
         work = pass.bytes;
         if (!pass.opened) problem = "cannot open " + archive;
@@ -212,7 +221,7 @@ Pass DecodePass(const std::string& archive, uint64_t corpusBytes) {
 
 Pass DeflatePass(const std::vector<DeflateStream>& streams,
                                                          DecodeTotals (*decode)(const std::vector<DeflateStream>&)) {
-    return [&streams, decode](uint64_t& work, std::string& problem) {
+    return [&streams, decode](uint64_t& work, std::string& problem, double&) {
         DecodeTotals totals = decode(streams);
         work = totals.bytes;
         if (totals.failures || totals.crcMismatches) problem = "decoding failed";
@@ -268,14 +277,14 @@ int main(int argc, char** argv) {
     add("libdeflate", DeflatePass(libdeflateStreams, LibdeflateCorpus));
     add("decode", DecodePass(cache.compressed, bytes));
     add("solid", DecodePass(cache.solid, bytes));
-    add("read-crc", [&](uint64_t& work, std::string& problem) {
+    add("read-crc", [&](uint64_t& work, std::string& problem, double&) {
         DecodeTotals totals = ReadAndCrc(cache.stored);
         work = totals.bytes;
         problem = "cannot read " + cache.stored;
         return totals.failures == 0;
     });
     add("stored", DecodePass(cache.stored, bytes));
-    add("listing", [&](uint64_t& work, std::string& problem) {
+    add("listing", [&](uint64_t& work, std::string& problem, double&) {
         ListingPass pass = ListArchive(cache.smallEntries);
         work = pass.entries;
         listingRequests = pass.allocations;
@@ -291,7 +300,8 @@ int main(int argc, char** argv) {
     if (!options.pass.empty()) {
         uint64_t work = 0;
         std::string problem;
-        bool ok = passes.front().second(work, problem);
+        double seconds = NAN;
+        bool ok = passes.front().second(work, problem, seconds);
         std::printf("%s %llu\n", options.pass.c_str(), static_cast<unsigned long long>(work));
         if (!ok) std::fprintf(stderr, "acereader_bench: %s: %s\n", options.pass.c_str(), problem.c_str());
         return ok ? 0 : 1;
