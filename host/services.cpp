@@ -38,12 +38,6 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-bool IsFile(const std::string& ansi) {
-    DWORD attributes = GetFileAttributesA(ansi.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-
 std::string BaseName(const std::string& path) {
     size_t last = path.find_last_of("\\/");
     return last == std::string::npos ? path : path.substr(last + 1);
@@ -78,24 +72,35 @@ int32_t ACE_CALL SelectEntry(ExtractRequest* request, const char* name) {
     return selected ? 1 : 0;
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 // The plug-in creates no parent directories; the host makes them here,
 // through the platform layer so that names follow its conventions. The
 // plug-in has refused absolute and ".." names before it announces one.
 // Nothing is made through a link (a reparse point) on the way: the making
 // stops there, and the plug-in refuses the entry. A "." part is the
 // directory before it, the extraction directory for a leading one, which
-// may well be a link.
+// may well be a link. The directories of an earlier name are taken as
+// they were found (g_session.outputDirectories) when the name has the same
+// bytes up to a separator of theirs; any other spelling is looked at again.
 int32_t ACE_CALL AnnounceOutput(const char* outputName) {
     std::string name = outputName;
     NameEntry(name);
     auto directory = g_session.directories.find(name);
     if (directory != g_session.directories.end() && !g_session.options.flat) directory->second.announced = true;
+    const std::string& known = g_session.outputDirectories;
+    size_t same = 0;
+    while (same < known.size() && same < name.size() && name[same] == known[same]) ++same;
     size_t part = 0;
+    size_t directories = 0; // the length of the name's directories, up to its last separator
+    bool allThere = true;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] != '\\' && name[i] != '/') continue;
+        if (!IsSeparator(name[i])) continue;
         const size_t length = i - part;
         part = i + 1;
+        directories = i;
         if (length == 0 || (length == 1 && name[i - 1] == '.')) continue;
+        if (i <= same && (i == known.size() || IsSeparator(known[i]))) continue;
         std::string parent = name.substr(0, i);
         DWORD attributes = GetFileAttributesA(parent.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
@@ -103,8 +108,9 @@ int32_t ACE_CALL AnnounceOutput(const char* outputName) {
         // Windows would open the device rather than make a directory "con":
         // none is made, and the plug-in's create fails with that reason.
         if (!DeviceNamePart(parent).empty()) return 0;
-        CreateDirectoryA(parent.c_str(), nullptr);
+        if (!CreateDirectoryA(parent.c_str(), nullptr)) allThere = false;
     }
+    if (allThere && directories > 0) g_session.outputDirectories = name.substr(0, directories);
     return 0;
 }
 
@@ -148,12 +154,16 @@ int32_t Answer(char answer, const std::string& name);
 int32_t ACE_CALL ConfirmOutput(const char* outputName, uint32_t size, uint32_t dosTime) {
     constexpr int32_t kYes = 'Y';
     std::string name = outputName;
+    // Nothing of that name, not even a link: a new file, and no archive.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return kYes;
     std::string shown = DisplayName(name);
     // Replacing the archive (or the volume) being read would destroy it while it is read.
     if (SameFile(name, g_session.archiveAnsi) || SameFile(name, g_session.currentVolume)) {
         return Keep(shown + " is the archive being read; not overwritten");
     }
-    if (!IsFile(name)) return kYes; // new, or a directory that the plug-in will fail to replace
+    // A directory (or a link to one) that the plug-in will fail to replace.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kYes;
     switch (g_session.overwrite) {
     case Overwrite::All: return Replace(name);
     case Overwrite::None: return KeepOnRequest();

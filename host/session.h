@@ -96,6 +96,12 @@ struct HostSession {
     std::string lastStoredName; // of the file header read last: a damaged header is told as the one after it
     Counts counts;
     std::map<std::string, DirectoryEntry> directories; // test and extract: by stored (ANSI) name
+    // The directories on the way to an earlier output name of the run (ANSI,
+    // up to a separator), each one found or made as a directory and no link:
+    // AnnounceOutput need not look at them again. The run is one Extract
+    // call, and nothing acehost or the plug-in does to an entry turns a
+    // directory into a link.
+    std::string outputDirectories;
     std::vector<std::string> volumesRead;              // ANSI: the archive, then each further volume taken
     uint64_t jsonEntries = 0;   // entries written to --json's list so far
     std::vector<Message> messages;

@@ -6,6 +6,7 @@
 #include "support/archive_files.h"
 #include "support/symlinks.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,6 +83,50 @@ TEST_F(HostExtract, NothingIsMadeThroughALinkInTheTarget) {
     EXPECT_NE(run.err.find("cannot create " + Shown("docs\\sub\\file.txt")), std::string::npos) << Said(run);
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_EQ(Read("beside/file.txt"), "beside");
+}
+
+// The directories acehost made for one entry are not looked at again for
+// the next, but a link whose name begins like one of them, or whose name
+// one of them begins like, or that lies below one, is: no directory is made
+// through it. Each case works in a directory of its own.
+TEST_F(HostExtract, NoDirectoryIsMadeThroughALinkBesideOneMade) {
+    struct Case {
+        std::string label; // the case's own directory
+        std::string made;  // below it: made by acehost for the first entry
+        std::string link;  // below it: to elsewhere, before the run
+    };
+    const Case cases[] = {
+        {"longer", "docs", "docs2"},
+        {"shorter", "docs2", "docs"},
+        {"below", "docs", "docs/sub"},
+    };
+    const fs::path elsewhere = dir.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (const Case& c : cases) {
+        auto stored = [&](const std::string& name) {
+            std::string text = c.label + "\\" + name;
+            std::replace(text.begin(), text.end(), '/', '\\');
+            return text;
+        };
+        Archive archive;
+        archive.entries.push_back(acewrite::StoredFile(stored(c.made + "/a.txt"), Text("a")));
+        archive.entries.push_back(acewrite::StoredFile(stored(c.link + "/new/b.txt"), Text("b")));
+        archive.entries.push_back(acewrite::StoredFile(stored(c.made + "/after.txt"), Text("after")));
+        const std::string path = Write(archive);
+        fs::remove_all(out);
+        const fs::path link = fs::path(out) / c.label / c.link;
+        fs::create_directories(link.parent_path());
+        if (!MakeSymlink(elsewhere, link)) GTEST_SKIP() << "no symbolic links on this system";
+        HostRun run = RunHost({"extract", path, "-C", out});
+        RemoveSymlink(link);
+
+        EXPECT_EQ(run.status, 2) << c.label << "\n" << Said(run);
+        EXPECT_NE(run.err.find("cannot create " + Shown(stored(c.link + "/new/b.txt"))), std::string::npos)
+            << c.label << "\n" << Said(run);
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.label;
+        EXPECT_EQ(Read(c.label + "/" + c.made + "/a.txt"), "a") << c.label;
+        EXPECT_EQ(Read(c.label + "/" + c.made + "/after.txt"), "after") << c.label;
+    }
 }
 
 TEST_F(HostExtract, FlatAndPatternsChooseWhatAndWhere) {

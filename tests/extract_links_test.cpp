@@ -110,6 +110,58 @@ TEST_F(ExtractLinks, LinkedDirectoryInAnEntrysPlaceIsRefused) {
     EXPECT_NE(fs::status(elsewhere_).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+// A directory found free of links is not looked at again while the call
+// lasts, but that holds for it alone: a link whose name begins like the
+// checked directory's, or whose name the checked one begins like, or that
+// lies below it, still refuses the entry, and nothing reaches what it
+// leads to. Each case works in a directory of its own.
+TEST_F(ExtractLinks, OnlyADirectoryCheckedIsTakenAsChecked) {
+    struct Case {
+        std::string label; // the case's own directory
+        std::string real;  // below it: made by a directory entry, then written into
+        std::string link;  // below it: to elsewhere, made before the call
+    };
+    const Case cases[] = {
+        {"longer", "docs", "docs2"},
+        {"shorter", "docs2", "docs"},
+        {"below", "docs", "docs/sub"},
+    };
+    for (const Case& c : cases) {
+        host_.Clear();
+        fs::create_directories((out_ / c.label / c.link).parent_path());
+        if (!Link(elsewhere_, c.label + "/" + c.link)) GTEST_SKIP() << kNoLinks;
+        auto stored = [&](const std::string& name) {
+            std::string text = c.label + "\\" + name;
+            std::replace(text.begin(), text.end(), '/', '\\');
+            return text;
+        };
+        Extract(Write(Plain({Directory(c.label), Directory(stored(c.real)), StoredFile(stored(c.real + "/a"), BytesOf("a")),
+                             StoredFile(stored(c.link + "/b"), BytesOf("b")),
+                             StoredFile(stored(c.real + "/after"), BytesOf("after"))})));
+
+        EXPECT_EQ(TraceOf({"ReportError"}), std::vector<std::string>{"ReportError 10 " + stored(c.link + "/b")}) << c.label;
+        EXPECT_EQ(Tree(elsewhere_), std::vector<std::string>{}) << c.label;
+        EXPECT_EQ(Contents(c.label + "/" + c.real + "/a"), BytesOf("a")) << c.label;
+        EXPECT_EQ(Contents(c.label + "/" + c.real + "/after"), BytesOf("after")) << c.label;
+    }
+}
+
+// A directory that was missing when an entry in it was looked at is looked
+// at again for the next entry: here the host puts a link in its place while
+// it is asked about the first entry, which it declines.
+TEST_F(ExtractLinks, MissingDirectoryIsLookedAtAgain) {
+    if (!Link(elsewhere_, "probe")) GTEST_SKIP() << kNoLinks;
+    host_.confirm = [this](const std::string& name, uint32_t, uint32_t) {
+        if (name != "late\\first") return int32_t{'Y'};
+        Link(elsewhere_, "late");
+        return int32_t{'N'};
+    };
+    Extract(Write(Plain({StoredFile("late\\first", BytesOf("1")), StoredFile("late\\second", BytesOf("2"))})));
+
+    EXPECT_EQ(TraceOf({"ReportError"}), std::vector<std::string>{"ReportError 10 late\\second"});
+    EXPECT_EQ(Tree(elsewhere_), std::vector<std::string>{});
+}
+
 // The directory extraction starts in may itself be reached through a link.
 TEST_F(ExtractLinks, ExtractionDirectoryMayBeALink) {
     const fs::path via = root_.Path() / "via";

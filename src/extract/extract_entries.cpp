@@ -15,11 +15,11 @@ namespace {
 // not be created) is still decoded, told to BeginEntry as mode 2, so that
 // the entries after it find its bytes in the dictionary. A directory holds
 // no data and is not decoded.
-void ExtractEntry(CallState& call, Decoder& d, const char* outputName, bool nameFits) {
+void ExtractEntry(CallState& call, Decoder& d, const char* outputName, bool nameFits, CheckedDirectories& checked) {
     uint32_t attributes = call.header.file.attributes;
     HANDLE file = INVALID_HANDLE_VALUE;
     if (nameFits) {
-        file = CreateOutput(call, outputName, attributes);
+        file = CreateOutput(call, outputName, attributes, checked);
     } else {
         // A name that does not fit the output name is refused rather than
         // cut: a cut name is another file, which may even clash with a
@@ -51,6 +51,7 @@ void ExtractEntry(CallState& call, Decoder& d, const char* outputName, bool name
 
 void ExtractEntries(CallState& call, Decoder& d, const ExtractJob& job) {
     char outputName[kOutputNameSize];
+    CheckedDirectories checked;
     int32_t limit = job.limit;
     for (;;) {
         if (!ReadHeader(call, true)) return;
@@ -65,7 +66,7 @@ void ExtractEntries(CallState& call, Decoder& d, const ExtractJob& job) {
         StartEntry(call, d);
         if (!call.errorFlag) {
             if (selected && !job.testOnly) {
-                ExtractEntry(call, d, outputName, nameFits);
+                ExtractEntry(call, d, outputName, nameFits, checked);
             } else {
                 HostBeginEntry(call, selected ? kModeTest : kModeSolidSkip, outputName);
                 ExtractData(call, d, false, INVALID_HANDLE_VALUE);

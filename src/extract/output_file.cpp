@@ -6,7 +6,6 @@
 #include "core/report_codes.h"
 #include "extract/device_names.h"
 #include "extract/name_parts.h"
-#include "extract/output_links.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ bool RemoveLinkInPlace(const char* name) {
 
 } // namespace
 
-HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes) {
+HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, CheckedDirectories& checked) {
     // Windows opens the device for a name like nul or com1.txt, wherever it
     // stands, instead of making a file.
     if (LeavesCurrentDirectory(name) || (kDeviceNames && NamesDevice(name))) {
@@ -72,7 +71,7 @@ HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes) {
     // Looked at after the host has heard of the output, since it may make
     // the directories then. A link on the way is not replaced by a directory
     // (what it leads to may be the user's own), the entry is refused.
-    if (ParentIsLink(name)) {
+    if (ParentIsLink(name, checked)) {
         HostReport(call, kReportCreateFailed, name);
         return INVALID_HANDLE_VALUE;
     }

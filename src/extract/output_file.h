@@ -6,14 +6,16 @@
 #include <cstdint>
 
 #include "core/call_state.h"
+#include "extract/output_links.h"
 #include "platform/platform.h"
 
 // The output of one entry: its directory, or its file opened for writing.
 // Answers of the host that give the entry no output (67, 78), names that
 // would leave the current directory and failed creations all give
 // INVALID_HANDLE_VALUE, reported as each case needs. A directory entry
-// never yields a file: it has no data to write.
-HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes);
+// never yields a file: it has no data to write. checked holds the
+// directories this call has already found free of links.
+HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, CheckedDirectories& checked);
 
 // The last-write time of an open output file, from the current header's
 // MS-DOS date and time taken as local time. Failures are ignored.
