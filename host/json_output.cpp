@@ -1,5 +1,6 @@
 #include "json_output.h"
 
+#include "row_output.h"
 #include "session.h"
 #include "system.h"
 #include "text.h"
@@ -44,8 +45,7 @@ void JsonBegin() {
 }
 
 void JsonEntry(const nlohmann::json& entry) {
-    std::printf("%s\n%s", g_session.jsonEntries++ > 0 ? "," : "", Dump(entry).c_str());
-    std::fflush(stdout);
+    WriteRow((g_session.jsonEntries++ > 0 ? ",\n" : "\n") + Dump(entry));
 }
 
 void JsonArchive(const nlohmann::json& archive) { g_archive = archive; }

@@ -3,6 +3,7 @@
 #include "json_output.h"
 #include "rename_output.h"
 #include "report.h"
+#include "row_output.h"
 #include "session.h"
 #include "stdout_output.h"
 #include "system.h"
@@ -144,7 +145,7 @@ void ShowRow(const std::string* ansiName, bool directory, uint64_t bytes, const 
     if (options.quiet || options.toStdout) return;
     if (g_session.interactive && !options.verbose && problem.empty()) return;
     ClearProgressLine();
-    WriteText(stdout, line + "\n");
+    WriteRow(line + "\n");
 }
 
 // The counts of the summaries and of --json's totals.
@@ -201,6 +202,7 @@ void AdvanceEntry(uint32_t done, uint32_t total) {
     g_session.entry.bytes = done;
     g_session.entry.dataComplete = done >= total;
     if (g_session.interactive) Draw(false);
+    FlushRowsWhenDue();
 }
 
 bool PutOnEntry(EntryStatus status, const std::string& problem) {

@@ -3,6 +3,7 @@
 #include "device_names.h"
 #include "plugin_names.h"
 #include "progress.h"
+#include "row_output.h"
 #include "session.h"
 #include "system.h"
 #include "text.h"
@@ -17,6 +18,7 @@ namespace {
 
 void Emit(MessageLevel level, int32_t code, const std::string& text) {
     g_session.messages.push_back({level, code, text});
+    FlushRows(); // before the message, where both streams go to one place
     ClearProgressLine();
     const char* kind = level == MessageLevel::Error ? "error: " : level == MessageLevel::Warning ? "warning: " : "";
     WriteText(stderr, "acehost: " + std::string(kind) + text + "\n");

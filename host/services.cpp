@@ -62,7 +62,7 @@ char Ask(const std::string& question, const char* choices) {
 // marked, so that patterns that select nothing can be named at the end.
 int32_t ACE_CALL SelectEntry(ExtractRequest* request, const char* name) {
     bool selected = request->itemCount <= 0;
-    std::string shown = AnsiToUtf8(name);
+    const std::string shown = selected ? std::string() : AnsiToUtf8(name);
     for (int32_t i = 0; i < request->itemCount && static_cast<size_t>(i) < g_session.patterns.size(); ++i) {
         if (!PatternSelects(g_session.patterns[i], shown)) continue;
         selected = true;

@@ -13,6 +13,8 @@ namespace acehost {
 
 // Standard input and standard output are both a terminal.
 bool IsInteractive();
+// Standard output is a terminal (a console on Windows).
+bool OutputIsTerminal();
 // Columns of the terminal on standard output; 80 when unknown.
 int TerminalColumns();
 // Lets the console show UTF-8 (Windows); nothing elsewhere.

@@ -22,6 +22,11 @@ std::string AnsiToUtf8(const std::string& ansi) {
     std::string out;
     out.reserve(ansi.size());
     for (char ch : ansi) {
+        // ASCII is itself in both, and most names hold nothing else.
+        if (static_cast<uint8_t>(ch) < 0x80) {
+            out += ch;
+            continue;
+        }
         char32_t c = AnsiToUnicode(static_cast<uint8_t>(ch));
         // The undefined bytes are C1 controls in Unicode, which a terminal may obey.
         AppendUtf8(out, c >= 0x80 && c < 0xA0 ? char32_t{0xFFFD} : c);

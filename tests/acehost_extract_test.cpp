@@ -186,6 +186,42 @@ TEST_F(HostExtract, CrcMismatchIsAnErrorInBothCommands) {
     }
 }
 
+// Where standard output and standard error go to one place (2>&1), an
+// entry's message stands between the rows before and after it, in the
+// entries' lines and in --json's list alike, however the rows are written.
+TEST_F(HostExtract, RowsAndMessagesKeepTheirOrderInOneStream) {
+    Archive archive;
+    archive.entries.push_back(acewrite::StoredFile("good.txt", Text("good")));
+    archive.entries.push_back(acewrite::StoredFile("bad.txt", Text("bad data")));
+    archive.entries.back().crc32 = 0x12345678;
+    archive.entries.push_back(acewrite::StoredFile("after.txt", Text("after")));
+    const std::string path = Write(archive);
+    fs::create_directories(out);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> order; // as they must follow one another
+    };
+    const Case cases[] = {
+        {{"test", path},
+         {"tested    good.txt", "error: CRC mismatch in bad.txt", "FAILED    bad.txt", "tested    after.txt", "Tested 2 files"}},
+        {{"extract", path, "-y"},
+         {"extracted good.txt", "error: CRC mismatch in bad.txt", "FAILED    bad.txt", "extracted after.txt"}},
+        {{"test", "--json", path},
+         {"\"name\":\"good.txt\"", "error: CRC mismatch in bad.txt", "\"name\":\"bad.txt\"", "\"name\":\"after.txt\"",
+          "\"totals\""}},
+    };
+    for (const Case& c : cases) {
+        HostRun run = RunHost(c.args, out, {}, true);
+        EXPECT_EQ(run.status, 2) << Said(run);
+        size_t at = 0;
+        for (const std::string& text : c.order) {
+            size_t found = run.out.find(text, at);
+            ASSERT_NE(found, std::string::npos) << c.args[0] << ": " << text << " after byte " << at << "\n" << run.out;
+            at = found + text.size();
+        }
+    }
+}
+
 TEST_F(HostExtract, ExistingFilesFollowTheOverwritePolicy) {
     const std::string archive = Write(Sample());
     struct Case {

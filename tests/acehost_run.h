@@ -63,8 +63,10 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 // Runs acehost with args in directory cwd (empty: the test's own), input
 // as its standard input; output goes through files, so nothing can block.
+// With oneStream, standard error goes where standard output goes, as with
+// 2>&1: run.out holds both in the order they were written.
 inline HostRun RunHost(const std::vector<std::string>& args, const std::string& cwd = {},
-                       const std::string& input = {}) {
+                       const std::string& input = {}, bool oneStream = false) {
     TempDir io;
     const std::string inPath = io.File("in"), outPath = io.File("out"), errPath = io.File("err");
     std::ofstream(inPath, std::ios::binary) << input;
@@ -91,7 +93,7 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::string& 
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdError = oneStream ? out : err;
     PROCESS_INFORMATION process{};
     std::wstring line = wide(command), directory = wide(cwd);
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.empty() ? nullptr : directory.c_str(),
@@ -114,7 +116,7 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::string& 
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(err, 2);
+        dup2(oneStream ? out : err, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         ExecHost(args);
     }

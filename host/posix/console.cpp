@@ -44,6 +44,8 @@ void InstallInterruptHandler(bool restartCalls) {
 
 bool IsInteractive() { return isatty(0) && isatty(1); }
 
+bool OutputIsTerminal() { return isatty(1); }
+
 int TerminalColumns() {
     struct winsize size;
     if (ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;

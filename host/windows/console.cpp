@@ -36,6 +36,8 @@ bool IsConsole(DWORD which) {
 
 bool IsInteractive() { return IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_OUTPUT_HANDLE); }
 
+bool OutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+
 int TerminalColumns() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 80;
