@@ -192,15 +192,33 @@ struct PlainForm {
         while (sort.sortWidths[used] != 0) ++used;
         return used;
     }
-    int Width(int k) const { return sort.sortWidths[k]; }
     uint16_t Symbol(int k) const { return sort.sortSymbols[k]; }
-    template <typename Entry>
-    static void Fill(Entry* to, uint32_t span, Entry value) {
-        for (uint32_t e = 0; e < span; ++e) to[e] = value;
+
+    // Places sorted entries used - 1 down to 0, shortest codes first: the
+    // widths met never decrease, so pos is always a multiple of the span
+    // about to be filled and the fill ends at the table's end. False when it
+    // reaches a width above bits; pos is where the filled entries end.
+    bool Place(int bits, int used, const uint8_t* widths, uint16_t* lookup, const PackedLookup* packed,
+               uint32_t& pos) const {
+        const uint32_t tableSize = uint32_t{1} << bits;
+        for (int k = used - 1; k >= 0 && pos < tableSize; --k) {
+            const int width = sort.sortWidths[k];
+            if (width > bits) return false;
+            const uint32_t span = uint32_t{1} << (bits - width);
+            const uint16_t symbol = sort.sortSymbols[k];
+            for (uint32_t e = 0; e < span; ++e) lookup[pos + e] = symbol;
+            if (packed) {
+                const uint32_t entry = packed->parts[symbol] + widths[symbol];
+                for (uint32_t e = 0; e < span; ++e) packed->entries[pos + e] = entry;
+            }
+            pos += span;
+        }
+        return true;
     }
 };
 
-// The fast form: the keys, and fills of 8 bytes at a time.
+// The fast form: the keys, placed width by width, each width's entries by
+// stores of a size chosen once for all its symbols.
 struct FastForm {
     SortScratch& sort;
 
@@ -214,30 +232,70 @@ struct FastForm {
         if (count > 0) SortKeysByWidth(sort, 0, count);
         return used;
     }
-    int Width(int k) const { return static_cast<int>(sort.sortKeys[k] >> kKeyShift); }
     uint16_t Symbol(int k) const { return static_cast<uint16_t>(sort.sortKeys[k] & kKeySymbol); }
-    // span is a power of two and to lies span entries (so, from 8 bytes on,
-    // a multiple of 8 bytes) from the lookup's start.
-    template <typename Entry>
-    static void Fill(Entry* to, uint32_t span, Entry value) {
-        constexpr uint32_t perPiece = 8 / sizeof(Entry);
-        if (span < perPiece) {
-            for (uint32_t e = 0; e < span; ++e) to[e] = value;
-            return;
+
+    bool Place(int bits, int used, const uint8_t* widths, uint16_t* lookup, const PackedLookup* packed,
+               uint32_t& pos) const {
+        const uint32_t tableSize = uint32_t{1} << bits;
+        int k = used - 1;
+        while (k >= 0 && pos < tableSize) {
+            const uint32_t width = sort.sortKeys[k] >> kKeyShift;
+            if (width > static_cast<uint32_t>(bits)) return false;
+            const Run run{sort.sortKeys, width, lookup, packed, widths, tableSize};
+            switch (static_cast<uint32_t>(bits) - width) {
+            case 0: k = run.Fill<1>(k, pos); break;
+            case 1: k = run.Fill<2>(k, pos); break;
+            case 2: k = run.Fill<4>(k, pos); break;
+            case 3: k = run.Fill<8>(k, pos); break;
+            default: k = run.Fill<0>(k, pos, uint32_t{1} << (bits - width)); break;
+            }
         }
-        // The value in each Entry of 8 bytes; from 32 bytes on, four a step.
-        const uint64_t piece = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
-        if (span < 4 * perPiece) {
-            for (uint32_t e = 0; e < span; e += perPiece) std::memcpy(to + e, &piece, sizeof piece);
-            return;
-        }
-        for (uint32_t e = 0; e < span; e += 4 * perPiece) {
-            std::memcpy(to + e, &piece, sizeof piece);
-            std::memcpy(to + e + perPiece, &piece, sizeof piece);
-            std::memcpy(to + e + 2 * perPiece, &piece, sizeof piece);
-            std::memcpy(to + e + 3 * perPiece, &piece, sizeof piece);
-        }
+        return true;
     }
+
+    // The symbols of one width from sorted entry k down, as far as the table
+    // has room. pos is a multiple of the span (a power of two) and so, from
+    // 8 bytes on, of 8 bytes.
+    struct Run {
+        const uint32_t* keys;
+        uint32_t width;
+        uint16_t* lookup;
+        const PackedLookup* packed;
+        const uint8_t* widths;
+        uint32_t tableSize;
+
+        // Span, or 0 for one given at run time (16 or more); returns the
+        // entry after the run.
+        template <uint32_t Span>
+        int Fill(int k, uint32_t& pos, uint32_t span = Span) const {
+            for (; k >= 0 && keys[k] >> kKeyShift == width && pos < tableSize; --k, pos += span) {
+                const uint16_t symbol = static_cast<uint16_t>(keys[k] & kKeySymbol);
+                Store(lookup + pos, span, symbol);
+                if (packed) Store(packed->entries + pos, span, packed->parts[symbol] + widths[symbol]);
+            }
+            return k;
+        }
+        template <typename Entry>
+        static void Store(Entry* to, uint32_t span, Entry value) {
+            constexpr uint32_t perPiece = 8 / sizeof(Entry);
+            if (span < perPiece) {
+                for (uint32_t e = 0; e < span; ++e) to[e] = value;
+                return;
+            }
+            // The value in each Entry of 8 bytes; from 32 bytes on, four a step.
+            const uint64_t piece = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
+            if (span < 4 * perPiece) {
+                for (uint32_t e = 0; e < span; e += perPiece) std::memcpy(to + e, &piece, sizeof piece);
+                return;
+            }
+            for (uint32_t e = 0; e < span; e += 4 * perPiece) {
+                std::memcpy(to + e, &piece, sizeof piece);
+                std::memcpy(to + e + perPiece, &piece, sizeof piece);
+                std::memcpy(to + e + 2 * perPiece, &piece, sizeof piece);
+                std::memcpy(to + e + 3 * perPiece, &piece, sizeof piece);
+            }
+        }
+    };
 };
 
 template <typename Form>
@@ -253,23 +311,9 @@ bool Build(Form form, int bits, int count, uint8_t* widths, uint16_t* lookup, co
         if (used == 0) used = 1;
     }
 
-    // Shortest codes first: the widths met never decrease, so pos is always a
-    // multiple of the span about to be filled and the fill ends at the table's end.
     const uint32_t tableSize = uint32_t{1} << bits;
     uint32_t pos = 0;
-    bool placed = true;
-    for (int k = used - 1; k >= 0 && pos < tableSize; --k) {
-        const int width = form.Width(k);
-        if (width > bits) {
-            placed = false;
-            break;
-        }
-        const uint32_t span = uint32_t{1} << (bits - width);
-        const uint16_t symbol = form.Symbol(k);
-        form.Fill(lookup + pos, span, symbol);
-        if (packed) form.Fill(packed->entries + pos, span, packed->parts[symbol] + widths[symbol]);
-        pos += span;
-    }
+    const bool placed = form.Place(bits, used, widths, lookup, packed, pos);
     for (uint32_t e = pos > clearFrom ? pos : clearFrom; e < tableSize; ++e) lookup[e] = 0;
     if (!placed) return false;
     if (packed)
