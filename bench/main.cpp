@@ -343,11 +343,11 @@ int main(int argc, char** argv) {
             also(AtLeast("", t, "toward 1.2 x libdeflate", libdeflateRate, 1.2, false));
         }
     };
-    decodeRows("decode", "method-1 decode (ReadEntryData + CRC)", cache.compressed);
+    decodeRows("decode", "method-1 decode (ReadEntryBytes + CRC)", cache.compressed);
     decodeRows("solid", "method-1 decode, solid archive", cache.solid);
     if (timings.count("read-crc")) table.Add({"read() 64 KiB + CRC of the stored archive", Rate(timings["read-crc"]), "reference"});
     if (timings.count("stored"))
-        table.Add(AtLeast("stored entries (ReadEntryData + CRC)", timings["stored"], ">= 0.90 x read-and-CRC", rate("read-crc"), 0.90));
+        table.Add(AtLeast("stored entries (ReadEntryBytes + CRC)", timings["stored"], ">= 0.90 x read-and-CRC", rate("read-crc"), 0.90));
     if (timings.count("listing")) {
         const Timing& listing = timings["listing"];
         double perSecond = listing.work / listing.best;

@@ -67,7 +67,9 @@ EntryPass DecodeArchive(const std::string& path) {
             if (g_call.header.headType != kBlockFile) continue;
             StartEntry(g_call, g_decoder);
             if (g_call.errorFlag) break;
-            for (uint32_t n; (n = ReadEntryData(g_decoder, chunk, kOutputChunkSize)) != 0;) pass.bytes += n;
+            // As the extraction driver reads: stored pieces may stay where the read-ahead holds them.
+            const uint8_t* bytes = chunk;
+            for (uint32_t n; (n = ReadEntryBytes(g_decoder, chunk, kOutputChunkSize, &bytes)) != 0;) pass.bytes += n;
             ++pass.entries;
             if (g_decoder.entry.runningCrc != g_call.header.file.crc32) ++pass.crcMismatches;
         }

@@ -1,5 +1,5 @@
 // The plug-in's own paths, measured in this process: every entry of an
-// archive through StartEntryData / ReadEntryData (the loop the extraction
+// archive through StartEntryData / ReadEntryBytes (the loop the extraction
 // driver runs, without output files), and a listing through the exports.
 #pragma once
 

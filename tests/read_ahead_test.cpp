@@ -1,7 +1,8 @@
 // The archive's read-ahead: every walk over a set gives what reads straight
 // from the file give, whatever the buffer's size, with the archive behind
 // a stub, entries across volumes, requests smaller and larger than the
-// buffer, entries left half read and a volume cut short.
+// buffer, entries left half read and a volume cut short; and stored pieces
+// handed on where the read-ahead holds them give what copies of them give.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 
 #include "archive/archive_file.h"
 #include "archive/header.h"
+#include "decode/entry_stream.h"
+#include "extract/entry_data.h"
 #include "platform/test_seams.h"
 #include "support/archive_files.h"
 #include "support/random_bytes.h"
@@ -136,18 +139,53 @@ TEST_F(ReadAheadTest, VolumeCutShort) {
     for (uint32_t capacity : kCapacities) EXPECT_TRUE(plain == WalkSet(capacity)) << capacity;
 }
 
+// One volume with an entry of 200000 stored bytes, opened (the read-ahead
+// then holds its first kReadAheadSize bytes).
+class OneFile : public ReadAheadTest {
+protected:
+    void SetUp() override {
+        ReadAheadTest::SetUp();
+        Archive archive;
+        archive.entries.push_back(acewrite::StoredFile("f", RandomBytes(200000, 6)));
+        volumes = acewrite::WriteArchive(dir.File("one.ace"), archive);
+        file = ReadFileBytes(volumes[0]);
+        ASSERT_TRUE(state.Prepare());
+        ASSERT_TRUE(state.Open(volumes[0]));
+    }
+    void TearDown() override {
+        CloseArchive(state.call);
+        state.Release();
+    }
+
+    TestCall state;
+    Bytes file;
+};
+
+// A view is given only of bytes held whole, and consumes them; the bytes
+// are the file's.
+TEST_F(OneFile, ViewsOnlyWhatIsHeld) {
+    struct Case {
+        int64_t position;
+        uint32_t count;
+        bool viewed;
+    };
+    for (const Case& c : {Case{kReadAheadSize - 2048, 2048, true}, Case{kReadAheadSize - 2047, 2048, false},
+                          Case{0, 1, true}, Case{kReadAheadSize, 1, false}, Case{-1, 1, false}}) {
+        SeekArchive(state.call, c.position);
+        const uint8_t* bytes = nullptr;
+        EXPECT_EQ(c.viewed, ViewArchive(state.call, c.count, &bytes)) << c.position;
+        EXPECT_EQ(c.position + (c.viewed ? c.count : 0), state.call.readAhead.position);
+        if (c.viewed) {
+            EXPECT_TRUE(std::equal(bytes, bytes + c.count, file.begin() + c.position)) << c.position;
+        }
+    }
+}
+
 #if !defined(_WIN32)
 // A refill that fails fails the read that needed it, with nothing
 // delivered; once the device reads again, the same read gives the file's
 // bytes from where the failed one started.
-TEST_F(ReadAheadTest, FailedRefillDeliversNothing) {
-    Archive archive;
-    archive.entries.push_back(acewrite::StoredFile("f", RandomBytes(200000, 6)));
-    volumes = acewrite::WriteArchive(dir.File("one.ace"), archive);
-    const Bytes file = ReadFileBytes(volumes[0]);
-    TestCall state;
-    ASSERT_TRUE(state.Prepare());
-    ASSERT_TRUE(state.Open(volumes[0]));
+TEST_F(OneFile, FailedRefillDeliversNothing) {
     // Each outside the bytes held before it.
     for (int64_t position : {int64_t{kReadAheadSize} + 3, int64_t{150000}, int64_t{100}}) {
         SeekArchive(state.call, position);
@@ -162,9 +200,94 @@ TEST_F(ReadAheadTest, FailedRefillDeliversNothing) {
         EXPECT_FALSE(failed);
         EXPECT_EQ(Bytes(file.begin() + position, file.begin() + position + 3000), piece) << position;
     }
-    CloseArchive(state.call);
-    state.Release();
 }
 #endif
+
+// Stored entries that are the pieces of a solid archive's history, across
+// volumes (a piece ends a volume's part exactly, one ends a byte after
+// it, one part is a single byte) and the read-ahead's ends, and a compressed entry
+// reading them back.
+Archive StoredSet(bool solid) {
+    Archive archive;
+    if (solid) archive.header.flags = acewrite::kArchiveSolid;
+    archive.entries.push_back(acewrite::StoredFile("a", RandomBytes(150001, 7)));
+    archive.entries.back().splits = {20 * 2048 - 1, 50 * 2048, 50 * 2048 + 1};
+    archive.entries.push_back(acewrite::StoredFile("b", RandomBytes(2047, 8)));
+    archive.entries.push_back(acewrite::StoredFile("empty", {}));
+    Bytes text;
+    for (int line = 0; text.size() < 90000; ++line) {
+        const std::string words = "line " + std::to_string(line % 97) + " of the stored text\n";
+        text.insert(text.end(), words.begin(), words.end());
+    }
+    archive.entries.push_back(acewrite::StoredFile("text", text));
+    archive.entries.back().splits = {30000};
+    archive.entries.push_back(acewrite::CompressedFile("again", text));
+    return archive;
+}
+
+// Every entry's bytes as the extraction driver gets them, and how many of
+// the pieces came straight from the read-ahead.
+struct EntryReads {
+    std::map<std::string, Bytes> bytes;
+    std::vector<std::string> failures;
+    int viewed = 0;
+};
+
+// Whether the archive is solid, and the read-ahead's size.
+class StoredPieces : public ::testing::TestWithParam<std::tuple<bool, uint32_t>> {
+protected:
+    void SetUp() override { host.Install(); }
+
+    // views false: the source copies every piece, as ReadStored alone does.
+    EntryReads ReadEntries(const std::string& first, bool views) {
+        EntryReads reads;
+        TestCall state;
+        EXPECT_TRUE(state.Prepare());
+        state.call.readAhead.capacity = std::get<1>(GetParam());
+        EXPECT_TRUE(state.Open(first));
+        Bytes chunk(kOutputChunkSize);
+        while (!state.call.errorFlag && ReadHeader(state.call, true)) {
+            if (state.call.header.headType != kBlockFile) continue;
+            const std::string name = HeaderName(state.call.header);
+            StartEntry(state.call, state.decoder);
+            if (!views) state.decoder.entry.source.view = nullptr;
+            Bytes& got = reads.bytes[name];
+            const uint8_t* bytes = nullptr;
+            for (uint32_t n; (n = ReadEntryBytes(state.decoder, chunk.data(), kOutputChunkSize, &bytes)) != 0;) {
+                got.insert(got.end(), bytes, bytes + n);
+                if (bytes != chunk.data()) ++reads.viewed;
+            }
+            if (state.decoder.entry.runningCrc != state.call.header.file.crc32) reads.failures.push_back(name);
+        }
+        for (int32_t code : host.Reports()) reads.failures.push_back("report " + std::to_string(code));
+        CloseArchive(state.call);
+        state.Release();
+        return reads;
+    }
+
+    RecordingHost host;
+    TempDir dir;
+};
+
+TEST_P(StoredPieces, SameAsCopies) {
+    const Archive archive = StoredSet(std::get<0>(GetParam()));
+    const std::vector<std::string> volumes = acewrite::WriteArchive(dir.File("stored.ace"), archive);
+    ASSERT_GE(volumes.size(), 4u);
+    const EntryReads copied = ReadEntries(volumes[0], false);
+    const EntryReads viewed = ReadEntries(volumes[0], true);
+    for (const acewrite::Entry& entry : archive.entries) EXPECT_EQ(entry.data, copied.bytes.at(entry.name)) << entry.name;
+    EXPECT_TRUE(copied.failures.empty());
+    EXPECT_EQ(0, copied.viewed);
+    EXPECT_EQ(copied.bytes, viewed.bytes);
+    EXPECT_EQ(copied.failures, viewed.failures);
+    // Not all pieces: those across the read-ahead's ends and at the ends of
+    // the volumes' parts are copied.
+    EXPECT_GT(viewed.viewed, 0);
+}
+
+// Read-aheads just larger than a piece, so that pieces cross their ends at
+// every offset, and the product's.
+INSTANTIATE_TEST_SUITE_P(Archives, StoredPieces,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(2049u, 3001u, 4097u, kReadAheadSize)));
 
 } // namespace

@@ -87,6 +87,16 @@ uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* f
     return *failed ? 0 : done;
 }
 
+bool ViewArchive(CallState& call, uint32_t count, const uint8_t** bytes) {
+    ReadAhead& ahead = call.readAhead;
+    if (call.archiveFile == INVALID_HANDLE_VALUE || ahead.position < ahead.start ||
+        ahead.start + ahead.held - ahead.position < int64_t{count})
+        return false;
+    *bytes = ahead.bytes + (ahead.position - ahead.start);
+    ahead.position += count;
+    return true;
+}
+
 // Forward only: distance is unsigned, so 2^31 and more never move back.
 void SkipArchive(CallState& call, uint32_t distance) {
     if (call.archiveFile == INVALID_HANDLE_VALUE) return;

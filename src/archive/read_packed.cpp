@@ -1,5 +1,6 @@
-// ReadPacked: the one source of an entry's packed bytes, read straight into
-// the caller's buffer and followed across volumes.
+// ReadPacked: the one source of an entry's packed bytes, read into the
+// caller's buffer and followed across volumes; ViewPacked: the same bytes
+// where the archive's read-ahead holds them.
 #include "archive/archive_file.h"
 #include "archive/header.h"
 #include "core/host_calls.h"
@@ -21,4 +22,14 @@ uint32_t ReadPacked(CallState& call, uint8_t* destination, uint32_t count) {
         if (call.packedLeft == 0 && (call.header.headFlags & kFlagContinuesInNext) && !SwitchVolume(call)) break;
     }
     return total;
+}
+
+// The bytes that end a volume's part of an entry that continues are left
+// to ReadPacked: the change of volume refills the read-ahead they lie in.
+uint32_t ViewPacked(CallState& call, uint32_t count, const uint8_t** bytes) {
+    if (call.errorFlag || count > call.packedLeft) return 0;
+    if (count == call.packedLeft && (call.header.headFlags & kFlagContinuesInNext)) return 0;
+    if (!ViewArchive(call, count, bytes)) return 0;
+    call.packedLeft -= count;
+    return count;
 }

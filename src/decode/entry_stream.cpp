@@ -61,16 +61,41 @@ void StartEntryData(Decoder& d, const EntryParameters& entry, PackedSource sourc
     ring.fresh = false;
 }
 
-uint32_t ReadEntryData(Decoder& d, uint8_t* buffer, uint32_t count) {
+uint32_t ReadEntryBytes(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes) {
+    *bytes = buffer;
     uint32_t n = 0;
     switch (d.entry.method) {
-    case kMethodStored: n = ReadStored(d, buffer, count); break;
+    case kMethodStored: n = ViewStored(d, buffer, count, bytes); break;
     case kMethodLz77: n = ReadCompressed(d, buffer, count); break;
     default: Fail(*d.call, kReportUnsupportedMethod, d.entry.name); break;
     }
     // Also with n == 0, as the host may expect one call per read.
-    d.entry.runningCrc = HostUpdateCrc(*d.call, d.entry.runningCrc, buffer, n);
+    d.entry.runningCrc = HostUpdateCrc(*d.call, d.entry.runningCrc, *bytes, n);
     return n;
+}
+
+uint32_t ReadEntryData(Decoder& d, uint8_t* buffer, uint32_t count) {
+    const uint8_t* bytes = buffer;
+    const uint32_t n = ReadEntryBytes(d, buffer, count, &bytes);
+    if (bytes != buffer) std::memcpy(buffer, bytes, n);
+    return n;
+}
+
+// A piece the source holds whole is handed on where it lies: the bytes
+// cross no copy on their way from the archive's read-ahead to the CRC and
+// the output file. Any other piece (one that crosses the end of the
+// source's buffer, or ends a volume's part of the entry) is read as
+// ReadStored reads it.
+uint32_t ViewStored(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes) {
+    const PackedSource source = d.entry.source;
+    const uint32_t want = count < d.entry.remaining ? count : d.entry.remaining;
+    if (source.view != nullptr && want > 0 && source.view(source.context, want, bytes) == want) {
+        d.entry.remaining -= want;
+        if (d.entry.solid) AppendToDictionary(d.call->dictionary, *bytes, want);
+        return want;
+    }
+    *bytes = buffer;
+    return ReadStored(d, buffer, count);
 }
 
 uint32_t ReadStored(Decoder& d, uint8_t* buffer, uint32_t count) {

@@ -12,6 +12,11 @@ struct PackedSource {
     // left as they are.
     uint32_t (*read)(void* context, uint8_t* destination, uint32_t count);
     void* context;
+    // For a source with a buffer of its own, else null: the next count
+    // bytes where the source holds them, consumed, *bytes pointing at them
+    // until the source is used again; 0 and nothing consumed when it does
+    // not hold them all (read then copies them).
+    uint32_t (*view)(void* context, uint32_t count, const uint8_t** bytes);
 };
 
 // Packed bytes in memory: the left bytes from next on.

@@ -15,6 +15,10 @@ uint32_t ReadArchivePacked(void* call, uint8_t* destination, uint32_t count) {
     return ReadPacked(*static_cast<CallState*>(call), destination, count);
 }
 
+uint32_t ViewArchivePacked(void* call, uint32_t count, const uint8_t** bytes) {
+    return ViewPacked(*static_cast<CallState*>(call), count, bytes);
+}
+
 } // namespace
 
 void StartEntry(CallState& call, Decoder& d) {
@@ -29,14 +33,15 @@ void StartEntry(CallState& call, Decoder& d) {
     entry.dictionaryBits = (file.parameters & 15) + kMinDictionaryExponent;
     entry.solid = call.solid;
     entry.name = HeaderName(call.header);
-    StartEntryData(d, entry, PackedSource{ReadArchivePacked, &call});
+    StartEntryData(d, entry, PackedSource{ReadArchivePacked, &call, ViewArchivePacked});
 }
 
 void ExtractData(CallState& call, Decoder& d, bool write, HANDLE file) {
     uint32_t done = 0;
     bool cut = false;
     for (;;) {
-        uint32_t n = ReadEntryData(d, call.outputChunk, kOutputChunkSize);
+        const uint8_t* bytes = call.outputChunk;
+        uint32_t n = ReadEntryBytes(d, call.outputChunk, kOutputChunkSize, &bytes);
         if (n == 0) break;
         // A stop asked for here drops this piece: it is neither counted nor written.
         if (HostPollAbort(call)) {
@@ -48,7 +53,7 @@ void ExtractData(CallState& call, Decoder& d, bool write, HANDLE file) {
         HostReportProgress(call, done, call.header.file.unpackedSize);
         if (write) {
             DWORD written = 0;
-            BOOL ok = WriteFile(file, call.outputChunk, n, &written, nullptr);
+            BOOL ok = WriteFile(file, bytes, n, &written, nullptr);
             // The loop runs on until the stream ends; the file is deleted afterwards.
             if (!ok || written != n) Fail(call, kReportWriteFailed, nullptr);
         }
