@@ -37,9 +37,11 @@ bool Plan(const PluginModule& plugin, bool testOnly, ArchiveDescription& descrip
 
 // The directory entries extract made get their stored time now: writing
 // the files into them changed it (bsdtar and 7z do the same at the end).
+// One whose entry failed has had its row; a link in its place is not
+// made by the extraction, and its time is not set through it.
 void FinishDirectories() {
     for (const auto& [name, directory] : g_session.directories) {
-        if (!directory.announced) continue;
+        if (!directory.announced || directory.failed) continue;
         bool made = IsDirectoryAnsi(name);
         if (made && directory.time != 0) SetDirectoryTime(name, directory.time);
         FinishDirectory(name, made);

@@ -228,7 +228,9 @@ void FinishEntry() {
         if (stopped) entry.status = EntryStatus::Stopped;
     }
     if (entry.begun) g_line.finishedBytes += entry.bytes;
-    bool directory = g_session.directories.count(entry.storedName) > 0;
+    auto listed = g_session.directories.find(entry.storedName);
+    bool directory = listed != g_session.directories.end();
+    if (directory && entry.status != EntryStatus::Ok) listed->second.failed = true;
     Count(entry.status, directory, entry.bytes);
     if (g_session.options.toStdout && entry.begun && entry.mode == 0) PipeEntry(entry.name, entry.status == EntryStatus::Ok);
     if (g_session.interactive && entry.begun) Draw(true); // the entry's full share, also when the last draw was throttled

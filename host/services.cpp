@@ -27,7 +27,8 @@ namespace acehost {
 
 bool IsDirectoryAnsi(const std::string& ansi) {
     DWORD attributes = GetFileAttributesA(ansi.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 namespace {

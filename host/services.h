@@ -23,7 +23,8 @@ void EnterVolume(const std::string& ansi);
 // UpdateCrc's computation: the CRC register continued over count bytes;
 // acehost's own header checks use it too.
 uint32_t ContinueCrc(uint32_t crc, const void* data, uint32_t count);
-// An existing directory (ANSI name, as the plug-in's names are).
+// An existing directory (ANSI name, as the plug-in's names are) that is no
+// link (no reparse point): a link leads to what is not the extraction's.
 bool IsDirectoryAnsi(const std::string& ansi);
 
 } // namespace acehost

@@ -62,6 +62,7 @@ struct Counts {
 struct DirectoryEntry {
     uint64_t time = 0;      // FILETIME, UTC; 0: none
     bool announced = false; // extract announced it
+    bool failed = false;    // its entry failed (refused, or not created), and its row said so
 };
 
 struct HostSession {

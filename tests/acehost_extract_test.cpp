@@ -85,6 +85,33 @@ TEST_F(HostExtract, NothingIsMadeThroughALinkInTheTarget) {
     EXPECT_EQ(Read("beside/file.txt"), "beside");
 }
 
+// A directory entry with a link in its place: refused, told once, and not
+// counted as made; what the link leads to keeps its time (the time of the
+// directories made is set at the end, and would have gone through it).
+TEST_F(HostExtract, DirectoryEntryInALinksPlaceIsRefusedOnce) {
+    Archive archive;
+    archive.entries.push_back(acewrite::Directory("docs"));
+    archive.entries.push_back(acewrite::StoredFile("beside.txt", Text("beside")));
+    const std::string path = Write(archive);
+    const fs::path elsewhere = dir.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(out);
+    const fs::file_time_type before = fs::last_write_time(elsewhere); // not the entry's time of 2020
+    const fs::path link = fs::path(out) / "docs";
+    if (!MakeSymlink(elsewhere, link)) GTEST_SKIP() << "no symbolic links on this system";
+    HostRun run = RunHost({"extract", path, "-C", out});
+    HostRun json = RunHost({"extract", "--json", "-y", path, "-C", out});
+    RemoveSymlink(link);
+
+    EXPECT_EQ(run.status, 2) << Said(run);
+    EXPECT_NE(run.out.find("FAILED    docs  (cannot create docs)"), std::string::npos) << Said(run);
+    EXPECT_EQ(run.out.find("extracted docs"), std::string::npos) << Said(run);
+    EXPECT_NE(run.out.find("Extracted 1 file, 6 bytes; 1 failed, 1 error."), std::string::npos) << Said(run);
+    EXPECT_EQ(json.out.find("\"name\":\"docs\",\"problem\":null"), std::string::npos) << Said(json);
+    EXPECT_NE(json.out.find("\"directories\":0"), std::string::npos) << Said(json);
+    EXPECT_EQ(fs::last_write_time(elsewhere), before);
+}
+
 // The directories acehost made for one entry are not looked at again for
 // the next, but a link whose name begins like one of them, or whose name
 // one of them begins like, or that lies below one, is: no directory is made
