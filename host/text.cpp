@@ -1,7 +1,5 @@
 #include "text.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <cstdio>
 
@@ -82,10 +80,6 @@ std::string CommentText(const std::string& oem) {
     }
     while (!lines.empty() && lines.back() == '\n') lines.pop_back();
     return Printable(OemToUtf8(lines), true);
-}
-
-std::string JsonString(const std::string& utf8) {
-    return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace acehost

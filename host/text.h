@@ -26,7 +26,5 @@ std::string Printable(const std::string& utf8, bool keepLines = false);
 // An archive comment (OEM) as the terminal shows it: UTF-8, line ends as
 // '\n', no trailing empty lines, other control characters as '?'.
 std::string CommentText(const std::string& oem);
-// A JSON string literal, quotes included.
-std::string JsonString(const std::string& utf8);
 
 } // namespace acehost
