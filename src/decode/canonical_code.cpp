@@ -224,12 +224,17 @@ struct FastForm {
 
     int Sort(const uint8_t* widths, int count) const {
         uint32_t* const keys = sort.sortKeys;
-        int used = 0;
-        for (int k = 0; k <= count; ++k) {
-            keys[k] = uint32_t{widths[k]} << kKeyShift | static_cast<uint32_t>(k);
-            used += widths[k] != 0;
-        }
+        for (int k = 0; k <= count; ++k) keys[k] = uint32_t{widths[k]} << kKeyShift | static_cast<uint32_t>(k);
         if (count > 0) SortKeysByWidth(sort, 0, count);
+        // The symbols that occur come first; the first key of width 0 ends them.
+        int used = 0;
+        for (int end = count + 1; used < end;) {
+            const int middle = (used + end) / 2;
+            if (keys[middle] >> kKeyShift != 0)
+                used = middle + 1;
+            else
+                end = middle;
+        }
         return used;
     }
     uint16_t Symbol(int k) const { return static_cast<uint16_t>(sort.sortKeys[k] & kKeySymbol); }
