@@ -125,6 +125,38 @@ constexpr size_t kLengthEntriesAfter = offsetof(Lz77Decoder, lengthEntries) - of
     return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(mainEntries) + kLengthEntriesAfter)[index];
 }
 
+// The rounds' copy of a match from back >= 16 bytes behind the target,
+// within the ring: CopyNear's way in pieces of 16 bytes, two always (most
+// matches are shorter than 32 bytes: no loop then), up to 31 bytes past
+// the match put back as they were.
+constexpr uint32_t kWidePiece = 16;
+constexpr uint32_t kWideOverrun = 2 * kWidePiece;
+[[gnu::always_inline]] inline void CopyWide(uint8_t* to, uint32_t back, uint32_t length) {
+    struct Piece {
+        uint8_t bytes[kWidePiece];
+    };
+    const auto load = [](const uint8_t* from) {
+        Piece piece;
+        std::memcpy(&piece, from, sizeof piece);
+        return piece;
+    };
+    const uint8_t* from = to - back;
+    uint8_t* const stop = to + length;
+    const Piece after = load(stop);
+    const Piece afterThat = load(stop + kWidePiece);
+    Piece piece = load(from);
+    std::memcpy(to, &piece, sizeof piece);
+    piece = load(from + kWidePiece);
+    std::memcpy(to + kWidePiece, &piece, sizeof piece);
+    for (to += 2 * kWidePiece, from += 2 * kWidePiece; to < stop; to += kWidePiece, from += kWidePiece) {
+        piece = load(from);
+        std::memcpy(to, &piece, sizeof piece);
+    }
+    std::memcpy(stop, &after, sizeof after);
+    std::memcpy(stop + kWidePiece, &afterThat, sizeof afterThat);
+}
+static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds every copy's");
+
 // Rounds of symbols for as long as a whole round fits the grant and the
 // limit: kRoundLiterals symbols granted, more bytes than that to go. A
 // round refills the buffer to 56 bits or more, then decodes up to
@@ -247,7 +279,9 @@ constexpr size_t kLengthEntriesAfter = offsetof(Lz77Decoder, lengthEntries) - of
         tally += (newDistance << kNewShift) + length - 1;
         uint8_t* const to = out;
         out += length;
-        if (back >= 8 && back <= static_cast<uint32_t>(to - state.data)) [[likely]] {
+        if (back >= kWidePiece && back <= static_cast<uint32_t>(to - state.data)) [[likely]] {
+            CopyWide(to, back, length);
+        } else if (back >= 8 && back <= static_cast<uint32_t>(to - state.data)) {
             FastState::CopyNear(to, back, length);
         } else {
             state.out = to;
@@ -410,7 +444,7 @@ void DecodeSymbols(Decoder& d) {
     // size / count calls; that call takes the plain form.
     const Dictionary& ring = d.call->dictionary;
     const int32_t toProduce = d.lz.limit - d.lz.produced;
-    if (toProduce <= 0 || ring.position + static_cast<uint32_t>(toProduce) - 1 + kMaxMatch + kCopyOverrun >= ring.size) {
+    if (toProduce <= 0 || ring.position + static_cast<uint32_t>(toProduce) - 1 + kMaxMatch + kWideOverrun >= ring.size) {
         DecodeSymbolsPlain(d);
         return;
     }
