@@ -157,25 +157,24 @@ constexpr uint32_t kWideOverrun = 2 * kWidePiece;
 }
 static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds every copy's");
 
-// Rounds of symbols for as long as a whole round fits the grant and the
-// limit: kRoundLiterals symbols granted, more bytes than that to go. A
-// round refills the buffer to 56 bits or more, then decodes up to
-// kRoundLiterals literals (4: 44 bits, and 11 for the next lookup), or one
-// match (its code with the extra bits in one shift, then the length code:
-// at most 43 bits, and the next lookup's 11). The entry of each main code is
-// looked up before the symbol ahead of it is finished.
+// Rounds of symbols for as long as a whole round fits the block's count,
+// the bits before the refill and the limit. A round refills the buffer to
+// 56 bits or more, then decodes up to kRoundLiterals literals (4: 44 bits,
+// and 11 for the next lookup), or one match (its code with the extra bits
+// in one shift, then the length code: at most 43 bits, and the next
+// lookup's 11). The entry of each main code is looked up before the symbol
+// ahead of it is finished.
 //
-// Written for the registers: the state's hot fields are held in locals
-// and written back at the end, and one bound on out stands for the block's
-// count, the refill bit and the limit together: every symbol makes one byte
-// at least, and takes at most 21.5 bits per byte it makes (a literal 11 for
-// 1, a match 43 for 2 or more). The rounds take their own symbols rather
-// than the grant's, and leave an empty grant with the block's exact count,
-// so that the next step makes a new grant. False when no round fits. The
-// count keeps only its low 8 bits exact: whole
-// entries are taken from it, as the buffer is shifted by a whole entry
-// (a shift takes only its count's low 6 bits), which saves masking out the
-// bits an entry takes.
+// Written for the registers: the state's hot fields are held in locals and
+// written back at the end, and one bound on out stands for all three: every
+// symbol makes one byte at least, and takes at most 21.5 bits per byte it
+// makes (a literal 11 for 1, a match 43 for 2 or more). The rounds take
+// their own symbols rather than the grant's, and leave an empty grant with
+// the block's exact count, so that the next step makes a new grant. False
+// when no round fits. The count keeps only its low 8 bits exact: whole
+// entries are taken from it, as the buffer is shifted by a whole entry (a
+// shift takes only its count's low 6 bits), which saves masking out the bits
+// an entry takes.
 [[gnu::always_inline]] inline bool DecodeRounds(const Lz77Decoder& lz, FastState& state) {
     const uint32_t* const mainEntries = lz.mainEntries;
     const uint8_t* next = state.in.next;
@@ -192,9 +191,9 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
     uint32_t tally = 0;
     uint32_t slots[4] = {state.ages[0], state.ages[1], state.ages[2], state.ages[3]};
     uint32_t order = kOrderInAge;
-    // The caller starts rounds with kRoundLiterals or more granted, so
-    // that many symbols or more are left in the block: a count of 0 there
-    // is a block just started, of 65536.
+    // The caller starts rounds with kRoundLiterals or more granted and more
+    // than kRoundLiterals bytes to go, so that many symbols or more are left
+    // in the block: a count of 0 there is a block just started, of 65536.
     const uint32_t blockLeft = static_cast<uint16_t>(state.SymbolsLeft()) == 0
                                    ? 0x10000u
                                    : static_cast<uint16_t>(state.SymbolsLeft());
