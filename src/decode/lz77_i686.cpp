@@ -70,14 +70,14 @@ static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and 
         const uint32_t symbols = grant < kRoundSymbols ? grant : kRoundSymbols;
         in.Refill();
         if (entry < kLiteralEntryEnd) {
-            uint32_t k = 0;
+            // Counted by the output pointer: one register less than a count.
+            uint8_t* const stop = run.out + symbols;
             do {
                 Consume(in, EntryTaken(entry));
                 *run.out++ = static_cast<uint8_t>(EntrySymbol(entry));
-                ++k;
                 entry = mainEntries[in.Peek()];
-            } while (k != symbols && entry < kLiteralEntryEnd);
-            run.left -= k;
+            } while (run.out != stop && entry < kLiteralEntryEnd);
+            run.left -= symbols - static_cast<uint32_t>(stop - run.out);
             continue;
         }
         // The code, then its extra bits: the top ones of the buffer, none
