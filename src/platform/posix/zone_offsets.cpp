@@ -3,7 +3,10 @@
 // When the offsets of the days around a local time are all the same, that
 // offset is the only one the time can have, and the result is the local
 // time minus it; near a change of offset, where a local time may repeat or
-// not exist, mktime decides, as it did for every time before.
+// not exist, mktime decides, as it did for every time before. Which days
+// lie around a time depends on its local day alone, so the verdict is kept
+// per local day too: the entries of an archive mostly share a few days,
+// and each then costs a look into that day's slot.
 //
 // This rests on two properties of every zone of the system's database
 // since 1970: no offset is two days or more away from UTC, and the offset
@@ -23,11 +26,14 @@ constexpr int64_t kSecondsPerDay = 86'400;
 constexpr int64_t kReach = 2 * kSecondsPerDay;
 constexpr uint32_t kDays = 256;
 constexpr size_t kZoneNameSize = 256;
+constexpr int64_t kNotSteady = INT64_MIN; // no offset: it lies within kReach of 0
 
 // The offsets kept, and the zone they belong to: the value of TZ, through
 // which POSIX names the system's zone, or its absence (the default zone).
 // A change of TZ drops them all. Day d's offset sits in slot d mod kDays
-// when filled[slot] is set and day[slot] is d.
+// when filled[slot] is set and day[slot] is d. Likewise the verdict for
+// the local times of day d: steady[slot] is the one offset of the days
+// around it, or kNotSteady, when judged[slot] is set and localDay[slot] is d.
 //
 // glibc's mktime starts from the offset its previous call found, so its
 // choice between the two readings of a repeated hour depends on the call
@@ -40,6 +46,9 @@ struct ZoneOffsets {
     bool filled[kDays] = {};
     int64_t day[kDays] = {};
     int64_t offset[kDays] = {};
+    bool judged[kDays] = {};
+    int64_t localDay[kDays] = {};
+    int64_t steady[kDays] = {};
     int64_t lastLocal = 0;
     bool lastByMktime = true;
 };
@@ -62,6 +71,7 @@ bool ZoneIsKept() {
     zone.zoneNamed = name != nullptr;
     if (name != nullptr) std::strcpy(zone.zone, name);
     std::memset(zone.filled, 0, sizeof zone.filled);
+    std::memset(zone.judged, 0, sizeof zone.judged);
     return true;
 }
 
@@ -80,15 +90,29 @@ bool OffsetAtStartOf(int64_t day, int64_t* offset) {
     return true;
 }
 
-// The one offset that the days around localSeconds share, if they do.
+// The one offset that the days around localSeconds share, if they do: the
+// days from two before its local day to three after, the UTC days that a
+// result within kReach can fall in.
 bool SteadyOffset(int64_t localSeconds, int64_t* offset) {
-    int64_t first = FloorDiv(localSeconds - kReach, kSecondsPerDay);
-    int64_t last = FloorDiv(localSeconds + kReach, kSecondsPerDay) + 1;
-    if (!OffsetAtStartOf(first, offset) || *offset <= -kReach || *offset >= kReach) return false;
-    for (int64_t day = first + 1; day <= last; ++day) {
-        int64_t next;
-        if (!OffsetAtStartOf(day, &next) || next != *offset) return false;
+    ZoneOffsets& zone = g_zoneOffsets;
+    const int64_t localDay = FloorDiv(localSeconds, kSecondsPerDay);
+    static_assert(kReach % kSecondsPerDay == 0, "the days around a time follow from its day");
+    const uint32_t slot = static_cast<uint32_t>(static_cast<uint64_t>(localDay) % kDays);
+    if (!zone.judged[slot] || zone.localDay[slot] != localDay) {
+        const int64_t first = localDay - kReach / kSecondsPerDay;
+        const int64_t last = localDay + kReach / kSecondsPerDay + 1;
+        int64_t shared;
+        bool steady = OffsetAtStartOf(first, &shared) && shared > -kReach && shared < kReach;
+        for (int64_t day = first + 1; steady && day <= last; ++day) {
+            int64_t next;
+            steady = OffsetAtStartOf(day, &next) && next == shared;
+        }
+        zone.judged[slot] = true;
+        zone.localDay[slot] = localDay;
+        zone.steady[slot] = steady ? shared : kNotSteady;
     }
+    if (zone.steady[slot] == kNotSteady) return false;
+    *offset = zone.steady[slot];
     return true;
 }
 
