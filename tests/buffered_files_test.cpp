@@ -1,17 +1,14 @@
-// The POSIX layer's read-ahead and write gathering against the same files
-// opened unbuffered: random sequences of reads, moves and size requests,
-// with the read seam and with real I/O errors under the buffer, and
-// pieces written with the file system refusing them at every piece.
+// The POSIX layer's write gathering against the same files opened
+// unbuffered: pieces written with the file system refusing them at every
+// piece, and what the size, a move and the last-write time see of them.
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,20 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
-    close(fd);
-}
-
-void AppendBytes(const std::string& path, const Bytes& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
-    close(fd);
-}
-
 Bytes ReadBytes(const std::string& path) {
     Bytes bytes;
     int fd = open(path.c_str(), O_RDONLY);
@@ -50,270 +33,15 @@ Bytes ReadBytes(const std::string& path) {
     return bytes;
 }
 
-// Opens name with buffers of the given sizes (0: unbuffered).
-HANDLE Open(const std::string& name, bool writing, uint32_t capacity) {
+// Creates name for writing with a gather buffer of capacity bytes (0: unbuffered).
+HANDLE Create(const std::string& name, uint32_t capacity) {
     FileBufferSizes saved = g_fileBufferSizes;
-    g_fileBufferSizes.readAhead = writing ? 0 : capacity;
-    g_fileBufferSizes.writeGather = writing ? capacity : 0;
-    HANDLE file = CreateFileA(name.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    g_fileBufferSizes.writeGather = capacity;
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     g_fileBufferSizes = saved;
     return file;
 }
-
-// What one call gave the caller, compared between the two handles.
-struct Outcome {
-    BOOL ok;
-    int64_t number; // bytes done, or the position or size
-    Bytes bytes;
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-    return out << "{ok " << o.ok << ", " << o.number << ", " << o.bytes.size() << " bytes}";
-}
-
-// A file opened twice, plain and buffered, each with its own state of the
-// read seam; every call goes to both and must give the same.
-class TwinReaders {
-public:
-    TwinReaders(const std::string& name, uint32_t capacity, ReadFaults faults)
-        : plain_(Open(name, false, 0)), buffered_(Open(name, false, capacity)), faults_{faults, faults} {}
-    ~TwinReaders() {
-        CloseHandle(plain_);
-        CloseHandle(buffered_);
-        g_readFaults = ReadFaults{};
-    }
-    bool Opened() const { return plain_ != INVALID_HANDLE_VALUE && buffered_ != INVALID_HANDLE_VALUE; }
-
-    template <class Call>
-    void Both(const std::string& what, Call call) {
-        Outcome outcomes[2];
-        HANDLE files[2] = {plain_, buffered_};
-        for (int i = 0; i < 2; ++i) {
-            g_readFaults = faults_[i];
-            outcomes[i] = call(files[i]);
-            faults_[i] = g_readFaults;
-        }
-        g_readFaults = ReadFaults{};
-        ASSERT_EQ(outcomes[0], outcomes[1]) << what;
-    }
-
-    void Read(DWORD count) {
-        Both("read " + std::to_string(count), [&](HANDLE file) {
-            Outcome o{};
-            Bytes buffer(count + 1, 0xEE);
-            DWORD done = 12345;
-            o.ok = ReadFile(file, buffer.data(), count, &done, nullptr);
-            o.number = done;
-            // The bytes count only where they were delivered.
-            if (o.ok) o.bytes.assign(buffer.begin(), buffer.begin() + done);
-            return o;
-        });
-        Position();
-    }
-
-    void Seek(int64_t distance, DWORD method) {
-        Both("seek " + std::to_string(distance) + " method " + std::to_string(method), [&](HANDLE file) {
-            LARGE_INTEGER move;
-            move.QuadPart = distance;
-            LARGE_INTEGER now;
-            now.QuadPart = -7;
-            Outcome o{};
-            o.ok = SetFilePointerEx(file, move, &now, method);
-            o.number = now.QuadPart;
-            return o;
-        });
-        Position();
-    }
-
-    void Size() {
-        Both("size", [&](HANDLE file) {
-            LARGE_INTEGER size;
-            size.QuadPart = -7;
-            Outcome o{};
-            o.ok = GetFileSizeEx(file, &size);
-            o.number = size.QuadPart;
-            return o;
-        });
-    }
-
-    // Also after a failed read, both stand at the same place.
-    void Position() {
-        Both("position", [&](HANDLE file) {
-            LARGE_INTEGER none;
-            none.QuadPart = 0;
-            LARGE_INTEGER now;
-            Outcome o{};
-            o.ok = SetFilePointerEx(file, none, &now, FILE_CURRENT);
-            o.number = now.QuadPart;
-            return o;
-        });
-    }
-
-private:
-    HANDLE plain_;
-    HANDLE buffered_;
-    ReadFaults faults_[2];
-};
-
-struct ReadCase {
-    const char* label;
-    uint32_t capacity;
-    ReadFaults faults;
-    bool grows; // another writer appends to the file meanwhile
-};
-
-class BufferedReads : public ::testing::TestWithParam<ReadCase> {
-protected:
-    TempDir dir_;
-};
-
-// Reads of every size around the buffer's (the plug-in's 4-byte prefixes,
-// 1024-byte pieces and 4088-byte refills among them), moves by each method
-// to inside, before and beyond the held bytes, past the end and before the
-// start.
-TEST_P(BufferedReads, SameAsUnbuffered) {
-    const ReadCase& c = GetParam();
-    std::string name = dir_.File("data");
-    constexpr size_t kSize = 300'000;
-    WriteBytes(name, RandomBytes(kSize, 7));
-    TwinReaders twins(name, c.capacity, c.faults);
-    ASSERT_TRUE(twins.Opened());
-    std::mt19937 random(c.capacity * 31 + (c.grows ? 1 : 0));
-    auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
-    int64_t size = kSize;
-    for (int step = 0; step < 3000 && !::testing::Test::HasFatalFailure(); ++step) {
-        switch (pick(0, 9)) {
-        case 0:
-        case 1:
-        case 2:
-            twins.Read(static_cast<DWORD>(pick(0, 8)));
-            break;
-        case 3:
-        case 4:
-            twins.Read(static_cast<DWORD>(pick(0, 3 * c.capacity + 2)));
-            break;
-        case 5:
-            twins.Read(static_cast<DWORD>(pick(1000, 70'000)));
-            break;
-        case 6:
-            twins.Seek(pick(-3 * c.capacity - 3, 3 * c.capacity + 3), FILE_CURRENT);
-            break;
-        case 7:
-            twins.Seek(pick(-10, size + 10), FILE_BEGIN);
-            break;
-        case 8:
-            twins.Seek(pick(-size - 10, 10), FILE_END);
-            break;
-        case 9:
-            twins.Size();
-            if (c.grows && pick(0, 3) == 0) {
-                Bytes more = RandomBytes(static_cast<size_t>(pick(1, 5000)), static_cast<unsigned>(step));
-                AppendBytes(name, more);
-                size += static_cast<int64_t>(more.size());
-            }
-            break;
-        }
-    }
-    // Far moves: beyond 4 GiB, and positions the kernel refuses.
-    for (int64_t far : {int64_t{5} << 32, INT64_MAX, INT64_MIN, int64_t{-1}}) {
-        twins.Seek(far, FILE_BEGIN);
-        twins.Read(10);
-        twins.Seek(far, FILE_CURRENT);
-        twins.Seek(far, FILE_END);
-    }
-}
-
-ReadFaults FailAfterBytes(int64_t bytes) {
-    ReadFaults faults;
-    faults.bytesBeforeFailure = bytes;
-    return faults;
-}
-
-ReadFaults FailOnCall(int64_t calls) {
-    ReadFaults faults;
-    faults.callsBeforeFailure = calls;
-    return faults;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BufferedReads,
-                         ::testing::Values(ReadCase{"OneByte", 1, {}, false}, ReadCase{"Seven", 7, {}, false},
-                                           ReadCase{"Page", 4096, {}, false}, ReadCase{"Product", 65536, {}, false},
-                                           ReadCase{"SevenGrowing", 7, {}, true},
-                                           ReadCase{"ProductGrowing", 65536, {}, true},
-                                           ReadCase{"SeamAfterBytes", 4096, FailAfterBytes(150'000), false},
-                                           ReadCase{"SeamOnCall", 65536, FailOnCall(900), false}),
-                         [](const ::testing::TestParamInfo<ReadCase>& param) { return param.param.label; });
-
-// Real I/O errors under the buffer: this process's own memory read as a
-// file, with pages that cannot be read (mappings beyond the end of an empty
-// file) among readable ones. A read that reaches such a page fails, the
-// bytes before it being read; the buffered handle must fail at the same
-// read and stand at the same place.
-class UnreadablePages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void* area = mmap(nullptr, kPages * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(MAP_FAILED, area);
-        base_ = static_cast<uint8_t*>(area);
-        Bytes fill = RandomBytes(kPages * page_, 3);
-        std::memcpy(base_, fill.data(), fill.size());
-        int empty = open(dir_.File("empty").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(empty, 0);
-        for (size_t hole : kHoles) {
-            void* at = mmap(base_ + hole * page_, page_, PROT_READ, MAP_SHARED | MAP_FIXED, empty, 0);
-            ASSERT_EQ(static_cast<void*>(base_ + hole * page_), at);
-        }
-        close(empty);
-        int probe = open("/proc/self/mem", O_RDONLY);
-        uint8_t byte;
-        bool readable = probe >= 0 && pread(probe, &byte, 1, Address(0)) == 1 &&
-                        pread(probe, &byte, 1, Address(kHoles[0] * page_)) < 0;
-        if (probe >= 0) close(probe);
-        if (!readable) GTEST_SKIP() << "/proc/self/mem does not show this process's memory";
-    }
-    void TearDown() override {
-        if (base_ != nullptr) munmap(base_, kPages * page_);
-    }
-    int64_t Address(size_t offset) const { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(base_) + offset); }
-
-    static constexpr size_t kPages = 48;
-    static constexpr size_t kHoles[] = {9, 10, 30, kPages - 1}; // the last one ends every read
-    TempDir dir_;
-    size_t page_ = 0;
-    uint8_t* base_ = nullptr;
-};
-
-TEST_F(UnreadablePages, FailureAtTheSameRead) {
-    for (uint32_t capacity : {uint32_t{7}, uint32_t{4096}, uint32_t{65536}}) {
-        SCOPED_TRACE(capacity);
-        TwinReaders twins("/proc/self/mem", capacity, ReadFaults{});
-        ASSERT_TRUE(twins.Opened());
-        std::mt19937 random(capacity);
-        auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
-        int64_t last = static_cast<int64_t>((kPages - 1) * page_);
-        twins.Seek(Address(0), FILE_BEGIN);
-        for (int step = 0; step < 2000 && !HasFatalFailure(); ++step) {
-            // Moves stay within the area, whose last page ends every read.
-            switch (pick(0, 3)) {
-            case 0:
-            case 1:
-                twins.Read(static_cast<DWORD>(pick(0, 3 * capacity)));
-                break;
-            case 2:
-                twins.Read(static_cast<DWORD>(pick(1, 3 * page_)));
-                break;
-            case 3:
-                twins.Seek(Address(static_cast<size_t>(pick(0, last))), FILE_BEGIN);
-                break;
-            }
-        }
-    }
-}
-
-// --- Writing -------------------------------------------------------------------
 
 // Pieces as the extraction driver writes them: mostly 2048 bytes and
 // between 1789 and 2047 for compressed data, and a few larger and empty ones.
@@ -343,7 +71,7 @@ struct Written {
 
 Written WriteAll(const std::string& name, uint32_t capacity, const std::vector<Bytes>& pieces) {
     Written out;
-    HANDLE file = Open(name, true, capacity);
+    HANDLE file = Create(name, capacity);
     EXPECT_NE(INVALID_HANDLE_VALUE, file);
     for (const Bytes& piece : pieces) {
         DWORD done = 99;
@@ -460,7 +188,7 @@ TEST_F(FileSizeLimit, LossOutsideAWriteToldOnce) {
     for (Flush flush : {kSize, kMove, kTime}) {
         for (DWORD next : {DWORD{0}, DWORD{10}}) {
             SCOPED_TRACE("flush " + std::to_string(flush) + ", next piece " + std::to_string(next));
-            HANDLE file = Open(dir_.File("out"), true, 4096);
+            HANDLE file = Create(dir_.File("out"), 4096);
             ASSERT_NE(INVALID_HANDLE_VALUE, file);
             Limit(100);
             Bytes piece = RandomBytes(1000, 1);
@@ -485,7 +213,7 @@ TEST_F(FileSizeLimit, LossOutsideAWriteToldOnce) {
 // the file as if every piece had gone to it at once.
 TEST_F(BufferedWrites, GatheredBytesCountEverywhere) {
     std::string name = dir_.File("out");
-    HANDLE file = Open(name, true, 4096);
+    HANDLE file = Create(name, 4096);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     DWORD done = 0;
     ASSERT_TRUE(WriteFile(file, "0123456789", 10, &done, nullptr));

@@ -20,8 +20,8 @@ inline constexpr int kMaxDictionaryBits = 22;
 // The archive's read-ahead: into and out of the system's file cache, reads
 // of 64 KiB cost little more per byte than larger ones, and one ReadFile a
 // header or a 2 KiB piece costs several times the copy (most of all under
-// an emulated Windows). No smaller than the POSIX layer's own read-ahead,
-// so that its refills pass by that one straight to the file.
+// an emulated Windows). The only one: files opened for reading have no
+// buffer of the platform's own, on POSIX as on Windows.
 inline constexpr uint32_t kReadAheadSize = 64 * 1024;
 
 // The LZ77 ring. Invariant while held: size == 1 << bits, mask == size - 1,

@@ -1,4 +1,4 @@
-// The slots of the buffered files and the plain transfers under them.
+// The slots of the gather buffers and the plain transfers under them.
 #include "platform/posix/file_buffers.h"
 
 #include <cerrno>
@@ -13,8 +13,8 @@ FileBufferSizes g_fileBufferSizes;
 // The memory is the platform's own, like the system's file cache on
 // Windows: it does not go through AllocateMemory, whose seam counts the
 // plug-in's requests.
-void AttachBuffer(int fd, bool writing) {
-    uint32_t capacity = writing ? g_fileBufferSizes.writeGather : g_fileBufferSizes.readAhead;
+void AttachBuffer(int fd) {
+    uint32_t capacity = g_fileBufferSizes.writeGather;
     if (capacity == 0) return;
     FileBuffer* slot = BufferOf(-1); // a free slot
     if (slot == nullptr) return;
@@ -22,13 +22,12 @@ void AttachBuffer(int fd, bool writing) {
     if (bytes == nullptr) return;
     *slot = FileBuffer{};
     slot->fd = fd;
-    slot->writing = writing;
     slot->bytes = bytes;
     slot->capacity = capacity;
 }
 
 bool DetachBuffer(FileBuffer& buffer) {
-    bool told = !buffer.writing || (FlushGathered(buffer) && !buffer.lostWrite);
+    bool told = FlushGathered(buffer) && !buffer.lostWrite;
     std::free(buffer.bytes);
     buffer = FileBuffer{};
     return told;
@@ -39,19 +38,6 @@ DWORD ReadAll(int fd, uint8_t* out, DWORD count, bool* failed) {
     DWORD total = 0;
     while (total < count) {
         ssize_t n = read(fd, out + total, count - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) *failed = true;
-        if (n <= 0) break;
-        total += static_cast<DWORD>(n);
-    }
-    return total;
-}
-
-DWORD PreadAll(int fd, uint8_t* out, DWORD count, int64_t offset, bool* failed) {
-    *failed = false;
-    DWORD total = 0;
-    while (total < count) {
-        ssize_t n = pread(fd, out + total, count - total, offset + total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) *failed = true;
         if (n <= 0) break;

@@ -1,6 +1,7 @@
 // Files: opening, reading, writing, positions and sizes, with the tests'
-// read and write seams. Regular files read ahead and gather writes through
-// a buffer (file_buffers.h); the seams act on the calls in front of it.
+// read and write seams. Regular files opened for writing gather writes
+// through a buffer (file_buffers.h); the seams act on the calls in front of
+// it. Reads go straight to the file, as ReadFile does on Windows.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share*/, void* /*secu
         errno = EISDIR;
         return INVALID_HANDLE_VALUE;
     }
-    if (S_ISREG(status.st_mode) && reading != writing) AttachBuffer(fd, writing);
+    if (S_ISREG(status.st_mode) && writing && !reading) AttachBuffer(fd);
     return HandleFromDescriptor(fd);
 }
 
@@ -94,16 +95,9 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done, void* /*overl
     if (done != nullptr) *done = 0;
     int fd = DescriptorOf(file);
     if (fd < 0 || (buffer == nullptr && count > 0)) return FALSE;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    DWORD total = 0;
-    FileBuffer* buffered = BufferOf(fd);
-    if (buffered != nullptr && !buffered->writing) {
-        if (!ReadBuffered(*buffered, out, count, &total)) return FALSE;
-    } else {
-        bool failed = false;
-        total = ReadAll(fd, out, count, &failed);
-        if (failed) return FALSE;
-    }
+    bool failed = false;
+    const DWORD total = ReadAll(fd, static_cast<uint8_t*>(buffer), count, &failed);
+    if (failed) return FALSE;
     if (ReadFaultHits(total)) {
         errno = EIO;
         return FALSE;
@@ -125,7 +119,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done, void* 
     }
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     FileBuffer* buffered = BufferOf(fd);
-    DWORD total = buffered != nullptr && buffered->writing ? WriteGathered(*buffered, in, room) : WriteAll(fd, in, room);
+    DWORD total = buffered != nullptr ? WriteGathered(*buffered, in, room) : WriteAll(fd, in, room);
     if (faults.bytesBeforeFull >= 0) faults.bytesBeforeFull -= total;
     if (done != nullptr) *done = total;
     if (total < count && room < count) errno = ENOSPC;
@@ -137,14 +131,8 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
     int fd = DescriptorOf(file);
     int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
     if (fd < 0 || whence < 0) return FALSE;
-    FileBuffer* buffered = BufferOf(fd);
-    if (buffered != nullptr && !buffered->writing) {
-        int64_t position = 0;
-        if (!SeekBuffered(*buffered, distance.QuadPart, method, &position)) return FALSE;
-        if (newPosition != nullptr) newPosition->QuadPart = position;
-        return TRUE;
-    }
     // Gathered bytes belong where the position stood when they were written.
+    FileBuffer* buffered = BufferOf(fd);
     if (buffered != nullptr) FlushGathered(*buffered);
     off_t position = lseek(fd, distance.QuadPart, whence);
     if (position < 0) return FALSE;
@@ -156,7 +144,7 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     int fd = DescriptorOf(file);
     FileBuffer* buffered = BufferOf(fd);
-    if (fd >= 0 && buffered != nullptr && buffered->writing) FlushGathered(*buffered);
+    if (fd >= 0 && buffered != nullptr) FlushGathered(*buffered);
     struct stat status;
     if (fd < 0 || size == nullptr || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return FALSE;
     size->QuadPart = status.st_size;

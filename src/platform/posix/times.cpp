@@ -140,7 +140,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* last
     int fd = DescriptorOf(file);
     if (fd < 0) return FALSE;
     FileBuffer* buffered = BufferOf(fd);
-    if (buffered != nullptr && buffered->writing) FlushGathered(*buffered);
+    if (buffered != nullptr) FlushGathered(*buffered);
     timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
     return futimens(fd, times) == 0 ? TRUE : FALSE;
 }
