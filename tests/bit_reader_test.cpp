@@ -142,15 +142,13 @@ TEST_F(BitReaderTest, RefillsContinueTheSource) {
 // highest, and the AVX2 form gives the same bytes as the plain one.
 TEST(StreamOrder, BytesFollowTheBitStream) {
     const std::vector<uint8_t> packed = RandomBytes(kStartBytes, 13);
-    std::vector<uint32_t> words(kBitWords);
-    std::memcpy(words.data(), packed.data(), kStartBytes);
     std::vector<uint8_t> plain(kStartBytes);
-    SwapWordsPlain(words.data(), plain.data());
+    SwapWordsPlain(packed.data(), plain.data());
     for (uint32_t i = 0; i < kStartBytes; ++i) ASSERT_EQ(ReferenceBits(packed, 8 * uint64_t{i}, 8), plain[i]) << i;
 #if defined(__x86_64__) || defined(__i386__)
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this CPU";
     std::vector<uint8_t> shuffled(kStartBytes);
-    SwapWordsAvx2(words.data(), shuffled.data());
+    SwapWordsAvx2(packed.data(), shuffled.data());
     EXPECT_EQ(plain, shuffled);
 #endif
 }
@@ -165,7 +163,7 @@ TEST_P(BitReaderFromMemory, CopiesAtMostTheBufferAndResetsThePosition) {
     const MemoryCase& c = GetParam();
     std::vector<uint8_t> previous = RandomBytes(kStartBytes, 1);
     std::memcpy(call.bitBuffer, previous.data(), kStartBytes);
-    reader.words = reinterpret_cast<uint32_t*>(call.bitBuffer);
+    reader.words = call.bitBuffer;
     reader.wordIndex = 500;
     reader.bitOffset = 9;
     std::vector<uint8_t> source = RandomBytes(5000, 2);

@@ -1,8 +1,9 @@
 // The archive's read-ahead: every walk over a set gives what reads straight
 // from the file give, whatever the buffer's size, with the archive behind
 // a stub, entries across volumes, requests smaller and larger than the
-// buffer, entries left half read and a volume cut short; and stored pieces
-// handed on where the read-ahead holds them give what copies of them give.
+// buffer, entries left half read and a volume cut short; stored pieces
+// handed on where the read-ahead holds them give what copies of them give,
+// and so do compressed entries whose bit reader reads its words there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "archive/archive_file.h"
 #include "archive/header.h"
+#include "decode/bit_reader.h"
 #include "decode/entry_stream.h"
 #include "extract/entry_data.h"
 #include "platform/test_seams.h"
@@ -161,22 +163,24 @@ protected:
     Bytes file;
 };
 
-// A view is given only of bytes held whole, and consumes them; the bytes
-// are the file's.
+// A view is given only of bytes held whole, its lead bytes before them
+// included, and consumes them; the bytes are the file's.
 TEST_F(OneFile, ViewsOnlyWhatIsHeld) {
     struct Case {
         int64_t position;
         uint32_t count;
+        uint32_t lead;
         bool viewed;
     };
-    for (const Case& c : {Case{kReadAheadSize - 2048, 2048, true}, Case{kReadAheadSize - 2047, 2048, false},
-                          Case{0, 1, true}, Case{kReadAheadSize, 1, false}, Case{-1, 1, false}}) {
+    for (const Case& c : {Case{kReadAheadSize - 2048, 2048, 0, true}, Case{kReadAheadSize - 2047, 2048, 0, false},
+                          Case{0, 1, 0, true}, Case{kReadAheadSize, 1, 0, false}, Case{-1, 1, 0, false},
+                          Case{8, 4088, 8, true}, Case{7, 4088, 8, false}, Case{0, 1, 1, false}}) {
         SeekArchive(state.call, c.position);
         const uint8_t* bytes = nullptr;
-        EXPECT_EQ(c.viewed, ViewArchive(state.call, c.count, &bytes)) << c.position;
+        EXPECT_EQ(c.viewed, ViewArchive(state.call, c.count, c.lead, &bytes)) << c.position;
         EXPECT_EQ(c.position + (c.viewed ? c.count : 0), state.call.readAhead.position);
         if (c.viewed) {
-            EXPECT_TRUE(std::equal(bytes, bytes + c.count, file.begin() + c.position)) << c.position;
+            EXPECT_TRUE(std::equal(bytes - c.lead, bytes + c.count, file.begin() + c.position - c.lead)) << c.position;
         }
     }
 }
@@ -289,5 +293,112 @@ TEST_P(StoredPieces, SameAsCopies) {
 // every offset, and the product's.
 INSTANTIATE_TEST_SUITE_P(Archives, StoredPieces,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(2049u, 3001u, 4097u, kReadAheadSize)));
+
+// Compressed entries whose bit reader takes its words where the read-ahead
+// holds them: the same bytes, CRC verdicts and reports as reading straight
+// from the file (no read-ahead, every refill a copy), with refills that
+// cross the read-ahead's ends at many offsets, entries across volumes, a
+// volume cut short and damaged packed bytes.
+Bytes FewLetters(size_t count, uint32_t seed) {
+    Bytes bytes = RandomBytes(count, seed);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>('a' + byte % 13); // under 4 bits a byte packed
+    return bytes;
+}
+
+// The first entry changes volume at 0 to 8 bytes before the end of a
+// refill's bytes, so that the two words a refill keeps hold bytes of both
+// volumes: the bytes before the next refill's in the new volume's
+// read-ahead are then header bytes, not those words.
+Archive CompressedSet() {
+    Archive archive;
+    archive.entries.push_back(acewrite::CompressedFile("big", FewLetters(300000, 9)));
+    for (size_t before = 0; before <= 8; ++before)
+        archive.entries.back().splits.push_back(kStartBytes + kRefillBytes * (2 * before + 2) - before);
+    archive.entries.push_back(acewrite::StoredFile("between", RandomBytes(5001, 10)));
+    archive.entries.push_back(acewrite::CompressedFile("next", FewLetters(60000, 11)));
+    archive.entries.push_back(acewrite::CompressedFile("small", FewLetters(3000, 12)));
+    return archive;
+}
+
+enum class Harm { kNone, kVolumeCut, kDamaged };
+
+class CompressedWords : public ::testing::TestWithParam<Harm> {
+protected:
+    void SetUp() override { host.Install(); }
+
+    // Every entry decoded in 2048-byte reads through a read-ahead of
+    // capacity bytes; viewed counts the reads after which the bit reader's
+    // words lay outside its own buffer.
+    EntryReads ReadEntries(const std::string& first, uint32_t capacity) {
+        host.Clear();
+        EntryReads reads;
+        TestCall state;
+        EXPECT_TRUE(state.Prepare());
+        state.call.readAhead.capacity = capacity;
+        EXPECT_TRUE(state.Open(first));
+        Bytes chunk(kOutputChunkSize);
+        while (!state.call.errorFlag && ReadHeader(state.call, true)) {
+            if (state.call.header.headType != kBlockFile) continue;
+            const std::string name = HeaderName(state.call.header);
+            StartEntry(state.call, state.decoder);
+            Bytes& got = reads.bytes[name];
+            const uint8_t* bytes = nullptr;
+            for (uint32_t n; (n = ReadEntryBytes(state.decoder, chunk.data(), kOutputChunkSize, &bytes)) != 0;) {
+                got.insert(got.end(), bytes, bytes + n);
+                if (state.decoder.bits.words != state.call.bitBuffer) ++reads.viewed;
+            }
+            if (state.decoder.entry.damaged || state.decoder.entry.runningCrc != state.call.header.file.crc32)
+                reads.failures.push_back(name);
+        }
+        for (int32_t code : host.Reports()) reads.failures.push_back("report " + std::to_string(code));
+        CloseArchive(state.call);
+        state.Release();
+        return reads;
+    }
+
+    RecordingHost host;
+    TempDir dir;
+};
+
+TEST_P(CompressedWords, SameAsReadsFromTheFile) {
+    const Archive archive = CompressedSet();
+    const std::vector<std::string> volumes = acewrite::WriteArchive(dir.File("words.ace"), archive);
+    ASSERT_EQ(10u, volumes.size());
+    if (GetParam() == Harm::kVolumeCut) {
+        Bytes second = ReadFileBytes(volumes[1]);
+        second.erase(second.end() - 10, second.end());
+        acewrite::WriteBytes(volumes[1], second);
+    }
+    if (GetParam() == Harm::kDamaged) {
+        // Inside the first entry's packed bytes, which fill the first volume.
+        Bytes volume = ReadFileBytes(volumes[0]);
+        for (size_t at : {volume.size() / 2, volume.size() - 5000}) volume[at] ^= 0x5A;
+        acewrite::WriteBytes(volumes[0], volume);
+    }
+    const EntryReads plain = ReadEntries(volumes[0], 0);
+    EXPECT_EQ(0, plain.viewed);
+    if (GetParam() == Harm::kNone) {
+        for (const acewrite::Entry& entry : archive.entries) EXPECT_EQ(entry.data, plain.bytes.at(entry.name));
+        EXPECT_TRUE(plain.failures.empty());
+    } else {
+        EXPECT_FALSE(plain.failures.empty());
+    }
+    for (uint32_t capacity : {4097u, 4103u, 6000u, 8191u, 12289u, 65535u, kReadAheadSize}) {
+        SCOPED_TRACE(capacity);
+        const EntryReads held = ReadEntries(volumes[0], capacity);
+        EXPECT_EQ(plain.bytes, held.bytes);
+        EXPECT_EQ(plain.failures, held.failures);
+        if (capacity >= 8191) {
+            EXPECT_GT(held.viewed, 0);
+        }
+    }
+}
+
+std::string HarmName(const ::testing::TestParamInfo<Harm>& info) {
+    return info.param == Harm::kNone ? "Intact" : info.param == Harm::kVolumeCut ? "VolumeCut" : "Damaged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Harms, CompressedWords, ::testing::Values(Harm::kNone, Harm::kVolumeCut, Harm::kDamaged),
+                         HarmName);
 
 } // namespace

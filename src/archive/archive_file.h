@@ -45,8 +45,9 @@ void CloseArchive(CallState& call);
 void ResetReadAhead(CallState& call);
 uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* failed);
 // ViewArchive: the next count bytes where the read-ahead holds them all,
-// consumed; false, touching nothing, when it does not.
-bool ViewArchive(CallState& call, uint32_t count, const uint8_t** bytes);
+// and the lead bytes before them, the next count consumed; false, touching
+// nothing, when it does not.
+bool ViewArchive(CallState& call, uint32_t count, uint32_t lead, const uint8_t** bytes);
 void SkipArchive(CallState& call, uint32_t distance);
 void SeekArchive(CallState& call, int64_t position);
 // Size of the open file; 0 when it cannot be told.
@@ -57,6 +58,7 @@ int64_t ArchiveSize(CallState& call);
 // volume, a failed or short read, or with errorFlag set).
 uint32_t ReadPacked(CallState& call, uint8_t* destination, uint32_t count);
 // The same bytes left in the read-ahead, *bytes pointing at them until the
-// archive is read again: count, or 0 (nothing consumed) when they are not
-// all held, or they end this volume's part of an entry that continues.
-uint32_t ViewPacked(CallState& call, uint32_t count, const uint8_t** bytes);
+// archive is read again, with the lead bytes of the file before them held
+// too: count, or 0 (nothing consumed) when they are not all held, or they
+// end this volume's part of an entry that continues.
+uint32_t ViewPacked(CallState& call, uint32_t count, uint32_t lead, const uint8_t** bytes);

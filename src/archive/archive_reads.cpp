@@ -87,9 +87,9 @@ uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* f
     return *failed ? 0 : done;
 }
 
-bool ViewArchive(CallState& call, uint32_t count, const uint8_t** bytes) {
+bool ViewArchive(CallState& call, uint32_t count, uint32_t lead, const uint8_t** bytes) {
     ReadAhead& ahead = call.readAhead;
-    if (call.archiveFile == INVALID_HANDLE_VALUE || ahead.position < ahead.start ||
+    if (call.archiveFile == INVALID_HANDLE_VALUE || ahead.position - lead < ahead.start ||
         ahead.start + ahead.held - ahead.position < int64_t{count})
         return false;
     *bytes = ahead.bytes + (ahead.position - ahead.start);

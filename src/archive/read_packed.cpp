@@ -26,10 +26,10 @@ uint32_t ReadPacked(CallState& call, uint8_t* destination, uint32_t count) {
 
 // The bytes that end a volume's part of an entry that continues are left
 // to ReadPacked: the change of volume refills the read-ahead they lie in.
-uint32_t ViewPacked(CallState& call, uint32_t count, const uint8_t** bytes) {
+uint32_t ViewPacked(CallState& call, uint32_t count, uint32_t lead, const uint8_t** bytes) {
     if (call.errorFlag || count > call.packedLeft) return 0;
     if (count == call.packedLeft && (call.header.headFlags & kFlagContinuesInNext)) return 0;
-    if (!ViewArchive(call, count, bytes)) return 0;
+    if (!ViewArchive(call, count, lead, bytes)) return 0;
     call.packedLeft -= count;
     return count;
 }

@@ -21,7 +21,11 @@ inline constexpr uint32_t kRefillBytes = (kBitWords - 2) * 4; // read at each re
 inline constexpr uint32_t kStreamSlack = 8;
 
 // Between operations:
-//   words      the kBitWords words of the buffer it was started on
+//   buffer     the kStartBytes bytes it was started on, its own
+//   words      the kBitWords words it reads: those of buffer, or, where the
+//              source's view held a refill's bytes and the two words kept
+//              before them, the source's bytes (valid until the next refill,
+//              the only use of the source while the reader is in use)
 //   wordIndex  0..1021, the word holding the next bit
 //   bitOffset  0..31, the bits of that word already consumed
 //   window     words[wordIndex] << bitOffset
@@ -33,7 +37,8 @@ inline constexpr uint32_t kStreamSlack = 8;
 //   stream     the words in stream order (StreamBytes), made on first use
 //              after each fill of the words (streamMade)
 struct BitReader {
-    uint32_t* words;
+    uint8_t* buffer;
+    const uint8_t* words; // the words' bytes, each word little-endian
     int16_t wordIndex;
     int16_t bitOffset;
     uint32_t window;
@@ -61,23 +66,25 @@ inline bool ReadPastData(const BitReader& bits) { return ConsumedBits(bits) > 8 
 inline uint32_t PeekBits(const BitReader& bits, int k) { return bits.window >> (32 - k); }
 
 // Starts on buffer (kStartBytes bytes) with the first kStartBytes bytes of
-// source; what the source does not deliver reads as zeros.
+// source; what the source does not deliver reads as zeros. The start reads
+// into buffer; refills take the source's view where it has one (a copy
+// less), else read into buffer too.
 void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source);
 void RefillBits(BitReader& bits);
 // The words in stream order, with kStreamSlack zeros after them.
 const uint8_t* StreamBytes(BitReader& bits);
 // The kBitWords words into stream order: the plain form, the same with
 // AVX2 (x86 only; tests compare the two), and the best this CPU has.
-void SwapWordsPlain(const uint32_t* words, uint8_t* stream);
+void SwapWordsPlain(const uint8_t* words, uint8_t* stream);
 #if defined(__x86_64__) || defined(__i386__)
-void SwapWordsAvx2(const uint32_t* words, uint8_t* stream);
+void SwapWordsAvx2(const uint8_t* words, uint8_t* stream);
 #endif
-void SwapWords(const uint32_t* words, uint8_t* stream);
+void SwapWords(const uint8_t* words, uint8_t* stream);
 
-// Word i of a buffer of words, its bytes taken as little-endian whatever the host.
-inline uint32_t LoadWord(const uint32_t* words, int index) {
+// Word i of the words' bytes (any alignment), taken as little-endian whatever the host.
+inline uint32_t LoadWord(const uint8_t* words, int index) {
     uint32_t word;
-    std::memcpy(&word, words + index, sizeof word);
+    std::memcpy(&word, words + 4 * index, sizeof word);
     if constexpr (std::endian::native == std::endian::big)
         word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
     return word;

@@ -89,7 +89,7 @@ uint32_t ReadEntryData(Decoder& d, uint8_t* buffer, uint32_t count) {
 uint32_t ViewStored(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes) {
     const PackedSource source = d.entry.source;
     const uint32_t want = count < d.entry.remaining ? count : d.entry.remaining;
-    if (source.view != nullptr && want > 0 && source.view(source.context, want, bytes) == want) {
+    if (source.view != nullptr && want > 0 && source.view(source.context, want, 0, bytes) == want) {
         d.entry.remaining -= want;
         if (d.entry.solid) AppendToDictionary(d.call->dictionary, *bytes, want);
         return want;

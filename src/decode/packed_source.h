@@ -15,8 +15,10 @@ struct PackedSource {
     // For a source with a buffer of its own, else null: the next count
     // bytes where the source holds them, consumed, *bytes pointing at them
     // until the source is used again; 0 and nothing consumed when it does
-    // not hold them all (read then copies them).
-    uint32_t (*view)(void* context, uint32_t count, const uint8_t** bytes);
+    // not hold them all (read then copies them). The lead bytes before them
+    // are held too, readable at *bytes - lead (the source's bytes there,
+    // whatever was delivered of them).
+    uint32_t (*view)(void* context, uint32_t count, uint32_t lead, const uint8_t** bytes);
 };
 
 // Packed bytes in memory: the left bytes from next on.

@@ -15,8 +15,8 @@ uint32_t ReadArchivePacked(void* call, uint8_t* destination, uint32_t count) {
     return ReadPacked(*static_cast<CallState*>(call), destination, count);
 }
 
-uint32_t ViewArchivePacked(void* call, uint32_t count, const uint8_t** bytes) {
-    return ViewPacked(*static_cast<CallState*>(call), count, bytes);
+uint32_t ViewArchivePacked(void* call, uint32_t count, uint32_t lead, const uint8_t** bytes) {
+    return ViewPacked(*static_cast<CallState*>(call), count, lead, bytes);
 }
 
 } // namespace
