@@ -186,6 +186,28 @@ TEST_F(OneFile, ViewsOnlyWhatIsHeld) {
 }
 
 #if !defined(_WIN32)
+// A walk over the headers of large entries, as a listing makes it, reads
+// a page at each header it jumps to, not a whole buffer: the reads may
+// deliver only the first buffer (the archive search) and a page a header.
+TEST_F(ReadAheadTest, JumpsReadAPage) {
+    Archive archive;
+    for (uint32_t i = 0; i < 6; ++i)
+        archive.entries.push_back(acewrite::StoredFile("e" + std::to_string(i), RandomBytes(200000, i)));
+    volumes = acewrite::WriteArchive(dir.File("large.ace"), archive);
+    TestCall state;
+    ASSERT_TRUE(state.Prepare());
+    ASSERT_TRUE(state.Open(volumes[0]));
+    g_readFaults.bytesBeforeFailure = kReadAheadSize + 6 * kJumpRefillSize;
+    int headers = 0;
+    while (ReadHeader(state.call, true)) ++headers;
+    g_readFaults = ReadFaults{};
+    EXPECT_EQ(6, headers);
+    EXPECT_FALSE(state.call.errorFlag);
+    EXPECT_TRUE(host.Reports().empty());
+    CloseArchive(state.call);
+    state.Release();
+}
+
 // A refill that fails fails the read that needed it, with nothing
 // delivered; once the device reads again, the same read gives the file's
 // bytes from where the failed one started.

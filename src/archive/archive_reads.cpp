@@ -79,8 +79,12 @@ uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* f
             done += n;
             break;
         }
+        // A move by less than the buffer from its end counts as reading
+        // on: the bytes it passes would have been in the buffer.
+        const bool readingOn = ahead.position >= end && ahead.position - end < ahead.capacity;
+        const uint32_t refill = readingOn ? ahead.capacity : std::min(ahead.capacity, kJumpRefillSize);
         ahead.start = ahead.position;
-        ahead.held = ReadFromFile(call, ahead.bytes, ahead.capacity, failed);
+        ahead.held = ReadFromFile(call, ahead.bytes, refill, failed);
         if (ahead.held == 0) break; // the end of the file, or a failure
     }
     // On a failure nothing counts as delivered, as with ReadFile.

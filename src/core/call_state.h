@@ -23,6 +23,12 @@ inline constexpr int kMaxDictionaryBits = 22;
 // an emulated Windows). The only one: files opened for reading have no
 // buffer of the platform's own, on POSIX as on Windows.
 inline constexpr uint32_t kReadAheadSize = 64 * 1024;
+// A refill after a move farther than the buffer's size beyond the held
+// bytes (or back before them) takes only this much: a listing jumps over
+// each large entry's data to the next header and reads little more than
+// the header there before it jumps again. A read that goes on from there
+// refills the whole buffer.
+inline constexpr uint32_t kJumpRefillSize = 4096;
 
 // The LZ77 ring. Invariant while held: size == 1 << bits, mask == size - 1,
 // position < size. Never cleared; what carries over is decided per entry.
@@ -41,8 +47,10 @@ struct Dictionary {
 // The read-ahead of the open archive file (archive/archive_reads.cpp). The
 // reader sees the file at position; bytes [0, held) of bytes are the file's
 // bytes at [start, start + held), and a read that finds its bytes there
-// costs a copy. Any other read refills the buffer with one ReadFile of
-// capacity bytes at position, or, when it asks for capacity bytes or more,
+// costs a copy. Any other read refills the buffer with one ReadFile at
+// position, of capacity bytes where position lies less than capacity bytes
+// after start + held (reading on, or a short move forward) and of at most
+// kJumpRefillSize elsewhere, or, when it asks for capacity bytes or more,
 // goes straight into the caller's buffer. filePosition is where the handle
 // stands (kUnknownPosition after a failed call); a read elsewhere moves it
 // first. capacity is 0 when no memory was had for the buffer: every read
