@@ -74,27 +74,15 @@ struct PlainState {
 constexpr int kRoundLiterals = ByteBits::kRefilled / kLookupBits - 1;
 static_assert(kRoundLiterals >= 1 && kRoundLiterals <= 4, "a round takes 1 to 4 literals");
 
-// The distance a match symbol starts from, by symbol from 256 on: 0 for
-// the repeats, whose distance comes from the history.
-struct MatchStarts {
-    uint32_t start[kMainSymbols - kLengthSymbolBase];
-};
-constexpr MatchStarts MakeMatchStarts() {
-    MatchStarts table{};
-    for (int k = 0; k < kMainSymbols - kFirstNewDistance; ++k)
-        table.start[kFirstNewDistance - kLengthSymbolBase + k] = DistanceStart(k);
-    return table;
-}
-constexpr MatchStarts kMatchStarts = MakeMatchStarts();
-
 // The distance history of the rounds: four slots that keep their
 // distances, and an order that names each age's slot (bits 2a..2a+1 for age
 // a). A repeat of age a, and a new distance (which takes the slot of age 3),
 // move that slot to age 0 and the younger ages up by one: one lookup of the
 // new order here, whose age 0 is the slot. No branch on the kind of a match
 // (one would be mispredicted at once), and one register for the order.
+// By age, then order: a match symbol's row is one offset (MatchSymbols).
 struct OrderMoves {
-    uint8_t next[256][4];
+    uint8_t next[4 * 256];
 };
 constexpr OrderMoves MakeOrderMoves() {
     OrderMoves moves{};
@@ -103,14 +91,47 @@ constexpr OrderMoves MakeOrderMoves() {
             const uint32_t slot = (order >> 2 * age) & 3;
             const uint32_t older = order & (0xFCu << 2 * age);
             const uint32_t younger = order & ((1u << 2 * age) - 1);
-            moves.next[order][age] = static_cast<uint8_t>((older | younger << 2 | slot) & 0xFF);
+            moves.next[age * 256 + order] = static_cast<uint8_t>((older | younger << 2 | slot) & 0xFF);
         }
     }
     return moves;
 }
 constexpr OrderMoves kOrderMoves = MakeOrderMoves();
 constexpr uint32_t kOrderInAge = 0xE4; // age a in slot a
-static_assert(kOrderMoves.next[kOrderInAge][2] == (2 | 0 << 2 | 1 << 4 | 3 << 6), "age 2 to the front");
+static_assert(kOrderMoves.next[2 * 256 + kOrderInAge] == (2 | 0 << 2 | 1 << 4 | 3 << 6), "age 2 to the front");
+
+// The rounds count the symbols they decode, and the new distances among
+// them, in one value (tally): from kNewShift on the new distances, below
+// it the bytes the matches make beyond one each.
+constexpr uint32_t kNewShift = 24;
+static_assert(kMaxReadCount + kMaxMatch < 1u << kNewShift, "a call's bytes fit below the new distances' count");
+
+// What the rounds take from a match symbol (256 on), each a load indexed
+// by the symbol rather than bits unpacked from its entry: the distance it
+// starts from (0 for the repeats, whose distance comes from the history),
+// its extra bits, the length base, its row of the order moves and what it
+// adds to the tally besides its length.
+struct MatchSymbols {
+    uint32_t start[kMainSymbols - kLengthSymbolBase];
+    uint32_t extraBits[kMainSymbols - kLengthSymbolBase];
+    uint32_t lengthBase[kMainSymbols - kLengthSymbolBase];
+    uint32_t orderRow[kMainSymbols - kLengthSymbolBase];
+    uint32_t tally[kMainSymbols - kLengthSymbolBase];
+};
+constexpr MatchSymbols MakeMatchSymbols() {
+    MatchSymbols table{};
+    for (int symbol = kLengthSymbolBase; symbol < kMainSymbols; ++symbol) {
+        const int k = symbol - kLengthSymbolBase;
+        const bool fresh = symbol >= kFirstNewDistance;
+        table.start[k] = fresh ? DistanceStart(symbol - kFirstNewDistance) : 0;
+        table.extraBits[k] = fresh ? DistanceExtraBits(symbol - kFirstNewDistance) : 0;
+        table.lengthBase[k] = LengthBase(symbol);
+        table.orderRow[k] = (fresh ? 3 : static_cast<uint32_t>(k)) * 256; // a new distance moves as a repeat of age 3
+        table.tally[k] = (fresh ? 1u << kNewShift : 0) - 1;
+    }
+    return table;
+}
+constexpr MatchSymbols kMatchSymbols = MakeMatchSymbols();
 
 // Makes the compiler compute value here, whatever its uses.
 template <typename T>
@@ -121,7 +142,7 @@ template <typename T>
 // The length code's entries lie at a fixed distance after the main code's,
 // within the decoder: one register reaches both.
 constexpr size_t kLengthEntriesAfter = offsetof(Lz77Decoder, lengthEntries) - offsetof(Lz77Decoder, mainEntries);
-[[gnu::always_inline]] inline uint32_t LengthEntry(const uint32_t* mainEntries, uint32_t index) {
+[[gnu::always_inline]] inline uint32_t LengthEntry(const uint32_t* mainEntries, size_t index) {
     return reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(mainEntries) + kLengthEntriesAfter)[index];
 }
 
@@ -186,8 +207,6 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
     // match, so the symbols so far are out - start less the matches' lengths
     // less one each, summed in the low bits of tally. Its bits from
     // kNewShift on count the new distances (modulo 4 is what counts).
-    constexpr uint32_t kNewShift = 24;
-    static_assert(kMaxReadCount + kMaxMatch < 1u << kNewShift, "a call's bytes fit below the new distances' count");
     uint32_t tally = 0;
     uint32_t slots[4] = {state.ages[0], state.ages[1], state.ages[2], state.ages[3]};
     uint32_t order = kOrderInAge;
@@ -221,7 +240,12 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
         buffer <<= entry & 63;
         count -= entry;
     };
-    const auto peek = [&] { return static_cast<uint32_t>(buffer >> (ByteBits::kBits - kLookupBits)); };
+    // The shift of a lookup held in a register: a shift by a register
+    // (BMI2's shrx) leaves the buffer as it is, where one by a constant
+    // takes a copy first.
+    uint32_t lookupShift = ByteBits::kBits - kLookupBits;
+    Materialize(lookupShift);
+    const auto peek = [&] { return static_cast<size_t>(buffer >> (lookupShift & 63)); };
     static_assert(ByteBits::kBits - 1 <= 0xFF, "the count's low 8 bits hold it");
     static_assert(kLookupBits + kMaxExtraBits < ByteBits::kBits, "a shift by an entry's bits is below 64");
 
@@ -249,33 +273,29 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
         // top EntryTaken bits (a shift by 64 - 0 takes 0 as a count, and
         // then no extra bits are kept either).
         const uint32_t taken = EntryTaken(entry);
-        const uint32_t extra =
-            static_cast<uint32_t>(buffer >> ((ByteBits::kBits - taken) & 63)) & ~(~0u << EntryExtra(entry));
+        const size_t symbol = size_t{EntrySymbol(entry)} - kLengthSymbolBase;
+        const uint32_t extra = static_cast<uint32_t>(buffer >> ((ByteBits::kBits - taken) & 63)) &
+                               ~(~0u << kMatchSymbols.extraBits[symbol]);
         consume(entry);
         // A repeat of age 0..3, or a new distance, which enters as a repeat
         // of age 3 would, with its own value: selections, no branch (the
         // kind of a match is hard to predict; measured about 3 % faster).
-        const uint32_t symbol = EntrySymbol(entry) - kLengthSymbolBase;
         const bool repeat = symbol < kFirstNewDistance - kLengthSymbolBase;
-        order = kOrderMoves.next[order][repeat ? symbol : 3];
+        order = kOrderMoves.next[kMatchSymbols.orderRow[symbol] + order];
         const uint32_t slot = order & 3;
         // Both made, then one chosen: the compiler would otherwise make the
         // one it sees needed only on one side there, behind a branch.
-        uint32_t fresh = kMatchStarts.start[symbol] + extra;
+        uint32_t fresh = kMatchSymbols.start[symbol] + extra;
         uint32_t repeated = slots[slot];
         Materialize(fresh);
         Materialize(repeated);
         const uint32_t distance = repeat ? repeated : fresh;
         slots[slot] = distance;
-        // 1 for a new distance (symbol 4 on), by arithmetic: a comparison
-        // here would join the choice above behind a branch.
-        static_assert(kFirstNewDistance - kLengthSymbolBase == 4, "four repeats");
-        const uint32_t newDistance = (symbol + (0x80000000u - 4)) >> 31;
         const uint32_t lengthEntry = LengthEntry(mainEntries, peek());
         consume(lengthEntry);
-        const uint32_t length = EntrySymbol(lengthEntry) + EntryBase(entry);
+        const uint32_t length = EntrySymbol(lengthEntry) + kMatchSymbols.lengthBase[symbol];
+        tally += length + kMatchSymbols.tally[symbol];
         const uint32_t back = distance + 1;
-        tally += (newDistance << kNewShift) + length - 1;
         uint8_t* const to = out;
         out += length;
         if (back >= kWidePiece && back <= static_cast<uint32_t>(to - state.data)) [[likely]] {
