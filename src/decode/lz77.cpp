@@ -187,15 +187,16 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
 // ahead of it is finished.
 //
 // Written for the registers: the state's hot fields are held in locals and
-// written back at the end, and one bound on out stands for all three: every
-// symbol makes one byte at least, and takes at most 21.5 bits per byte it
-// makes (a literal 11 for 1, a match 43 for 2 or more). The rounds take
-// their own symbols rather than the grant's, and leave an empty grant with
-// the block's exact count, so that the next step makes a new grant. False
-// when no round fits. The count keeps only its low 8 bits exact: whole
-// entries are taken from it, as the buffer is shifted by a whole entry (a
-// shift takes only its count's low 6 bits), which saves masking out the bits
-// an entry takes.
+// written back at the end. Two bounds: one on out stands for the block's
+// count and the limit (every symbol makes one byte at least), one on next
+// for the bits before the refill (the consumed bits end before 8 bytes per
+// byte of next: a round starts while those leave room for its 44 bits).
+// The rounds take their own symbols rather than the grant's, and leave an
+// empty grant with the block's exact count, so that the next step makes a
+// new grant. False when no round fits. The count keeps only its low 8 bits
+// exact: whole entries are taken from it, as the buffer is shifted by a
+// whole entry (a shift takes only its count's low 6 bits), which saves
+// masking out the bits an entry takes.
 [[gnu::always_inline]] inline bool DecodeRounds(const Lz77Decoder& lz, FastState& state) {
     const uint32_t* const mainEntries = lz.mainEntries;
     const uint8_t* next = state.in.next;
@@ -218,16 +219,17 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
                                    : static_cast<uint16_t>(state.SymbolsLeft());
     // A round starts with kRoundLiterals or more symbols left, more than
     // kRoundLiterals bytes to go, and room for its 44 bits or fewer before
-    // the refill bit after 21.5 bits for each byte made before it.
+    // the refill bit. Bounded by next, the bits are tested once a round;
+    // bounded by out as well, at 21.5 bits for a byte at most, the rounds
+    // stopped after a sixth of the bits they could take, every few hundred
+    // bytes.
     constexpr uint32_t kRoundBits = kRoundLiterals * kLookupBits;
     static_assert(kRoundBits >= kMaxSymbolBits, "a match takes no more bits than a round of literals");
-    const uint32_t consumed = state.in.Consumed();
-    const uint32_t room = consumed < kRefillBit ? kRefillBit - 1 - consumed : 0;
-    const uint32_t byBits = room >= kRoundBits ? 2 * (room - kRoundBits) / kMaxSymbolBits + 1 : 0;
+    const uint8_t* const nextBound = state.in.stream + (kRefillBit - 1 - kRoundBits) / 8;
     const uint32_t byBlock = blockLeft - (kRoundLiterals - 1);
     const uint32_t byEnd = static_cast<uint32_t>(state.end - out) - kRoundLiterals;
-    uint8_t* const bound = out + (byBits < byBlock ? (byBits < byEnd ? byBits : byEnd) : (byBlock < byEnd ? byBlock : byEnd));
-    if (bound <= out) return false;
+    uint8_t* const bound = out + (byBlock < byEnd ? byBlock : byEnd);
+    if (bound <= out || next > nextBound) return false;
     const auto refill = [&] {
         uint64_t bytes;
         std::memcpy(&bytes, next, sizeof bytes);
@@ -251,7 +253,7 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
 
     refill();
     uint32_t entry = mainEntries[peek()];
-    while (out < bound) {
+    while (out < bound && next <= nextBound) {
         refill();
         if (entry < kLiteralEntryEnd) {
             // Unrolled on 64-bit hosts; on 32-bit ones the loop spills less.
