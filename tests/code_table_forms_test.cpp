@@ -21,7 +21,8 @@ constexpr uint32_t kTableSize = 1u << kLookupBits;
 
 // Widths of count + 1 symbols in the shapes that decide the sort's work and
 // the build's cases: any widths up to the largest a table sends, few
-// distinct values, most of one width, mostly zeros, all of one width, and
+// distinct values, most of one width, mostly zeros, all of one width, any
+// byte at all (wider than a table sends, as other callers may pass), and
 // codes as an encoder makes them (full, so that no entry is left as it was).
 std::vector<uint8_t> RandomWidths(std::mt19937& random, int count, int shape) {
     std::vector<uint8_t> widths(static_cast<size_t>(count) + 1);
@@ -45,6 +46,9 @@ std::vector<uint8_t> RandomWidths(std::mt19937& random, int count, int shape) {
     case 4:
         std::fill(widths.begin(), widths.end(), static_cast<uint8_t>(random() % 12));
         break;
+    case 5:
+        for (uint8_t& w : widths) w = static_cast<uint8_t>(random() % 3 ? random() : 12 + random() % 30);
+        break;
     default: {
         std::vector<uint32_t> freqs(widths.size());
         const uint32_t used = 1 + random() % static_cast<uint32_t>(widths.size());
@@ -55,7 +59,7 @@ std::vector<uint8_t> RandomWidths(std::mt19937& random, int count, int shape) {
     }
     return widths;
 }
-constexpr int kShapes = 6;
+constexpr int kShapes = 7;
 
 TEST(TableForms, KeySortLeavesThePartitionSortsOrder) {
     std::mt19937 random(31);

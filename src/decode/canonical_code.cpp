@@ -29,7 +29,6 @@ struct SeparateArrays {
     bool Above(int k, Pivot pivot) const { return widths[k] > pivot; }
     bool Below(int k, Pivot pivot) const { return widths[k] < pivot; }
     bool Wider(int a, int b) const { return widths[a] > widths[b]; }
-    static constexpr bool kTakesOneWidth = false;
     void Exchange(int a, int b) const {
         const uint8_t width = widths[a];
         widths[a] = widths[b];
@@ -43,12 +42,6 @@ struct SeparateArrays {
 template <typename Order>
 constexpr void Partition(const Order& order, int lo, int hi) {
     const typename Order::Pivot pivot = order.PivotAt(hi);
-    if constexpr (Order::kTakesOneWidth) {
-        if (order.OneWidth(lo, hi, pivot)) {
-            order.SortOneWidth(lo, hi);
-            return;
-        }
-    }
     int i = lo;
     int j = hi;
     // The first pass always exchanges (i stops at the pivot at the latest,
@@ -89,7 +82,6 @@ struct EqualWidths {
     constexpr bool Above(int, Pivot) const { return false; }
     constexpr bool Below(int, Pivot) const { return false; }
     constexpr bool Wider(int, int) const { return false; }
-    static constexpr bool kTakesOneWidth = false;
     constexpr void Exchange(int a, int b) const {
         const uint8_t position = positions[a];
         positions[a] = positions[b];
@@ -120,35 +112,105 @@ constexpr OneWidthOrders MakeOneWidthOrders() {
 constexpr OneWidthOrders kOneWidthOrders = MakeOneWidthOrders();
 
 // Keys width << 16 | symbol: a key is wider than a pivot width w when it is
-// at least (w + 1) << 16, narrower when it is below w << 16. A range of one
-// width takes the partition's result at once: most of the sort's steps lie
-// in such ranges (the unused symbols, the many codes of one width).
-struct PackedKeys {
+// at least (w + 1) << 16, narrower when it is below w << 16.
+//
+// The partition's exchanges on the keys, in the order the recursion makes
+// them, without its calls: each range's right part waits on a stack until
+// the left part is done (they share an entry when a pass ends with i == j).
+// A range of one width takes the partition's result at once: most of the
+// sort's steps lie in such ranges (the unused symbols, the many codes of one
+// width). Each range carries bounds on the widths it can hold (a pass leaves
+// its pivot's width and wider on the left, it and narrower on the right, the
+// shared entry on both), and one whose bounds meet is of one width without a
+// look at its keys.
+struct KeySort {
     uint32_t* keys;
 
-    struct Pivot {
-        uint32_t wider;
-        uint32_t narrower;
-    };
-    Pivot PivotAt(int k) const {
-        const uint32_t width = keys[k] >> kKeyShift;
-        return {(width + 1) << kKeyShift, width << kKeyShift};
+    static constexpr uint32_t kWidthStep = uint32_t{1} << kKeyShift;
+
+    // Sorts keys[lo..hi], whose widths lie in narrowest..widest.
+    void Sort(int lo, int hi, uint32_t narrowest, uint32_t widest) const {
+        struct Range {
+            int16_t lo;
+            int16_t hi;
+            uint8_t narrowest;
+            uint8_t widest;
+        };
+        // A range waits only while a pass has left entries on both sides of
+        // it, so fewer wait than there are keys.
+        Range waiting[kMainSymbols];
+        int waitingCount = 0;
+        // The range sorted first takes a pass even with two entries (which
+        // exchanges two of one width); its parts of two only compare.
+        for (bool whole = true;; whole = false) {
+            if (hi - lo >= 2 || (whole && hi > lo)) {
+                if (narrowest == widest) {
+                    SortOneWidth(lo, hi);
+                } else {
+                    const uint32_t pivot = keys[hi] >> kKeyShift;
+                    int i;
+                    int j;
+                    if (Pass(lo, hi, i, j)) {
+                        uint32_t shared = pivot;
+                        if (i == j) shared = keys[i] >> kKeyShift;
+                        if (i < hi)
+                            waiting[waitingCount++] = {static_cast<int16_t>(i), static_cast<int16_t>(hi),
+                                                       static_cast<uint8_t>(narrowest),
+                                                       static_cast<uint8_t>(shared > pivot ? shared : pivot)};
+                        hi = j;
+                        narrowest = shared < pivot ? shared : pivot;
+                        continue;
+                    }
+                }
+            } else if (hi - lo == 1) {
+                if (keys[hi] >> kKeyShift > keys[lo] >> kKeyShift) Exchange(lo, hi);
+            }
+            if (waitingCount == 0) return;
+            --waitingCount;
+            const Range& next = waiting[waitingCount];
+            lo = next.lo;
+            hi = next.hi;
+            narrowest = next.narrowest;
+            widest = next.widest;
+        }
     }
-    bool Above(int k, Pivot pivot) const { return keys[k] >= pivot.wider; }
-    bool Below(int k, Pivot pivot) const { return keys[k] < pivot.narrower; }
-    bool Wider(int a, int b) const { return keys[a] >> kKeyShift > keys[b] >> kKeyShift; }
+
+    // One partition pass over keys[lo..hi] (two or more entries), which
+    // leaves the ends of its two parts in i and j; false for a range of one
+    // width, which it sorts at once instead.
+    bool Pass(int lo, int hi, int& iEnd, int& jEnd) const {
+        uint32_t* const first = keys + lo;
+        uint32_t* const last = keys + hi;
+        const uint32_t narrower = *last & ~kKeySymbol;
+        const uint32_t wider = narrower + kWidthStep;
+        uint32_t* k = first;
+        while (k < last && *k - narrower < kWidthStep) ++k;
+        if (k == last) {
+            SortOneWidth(lo, hi);
+            return false;
+        }
+        // The first pass always exchanges (i stops at the pivot at the
+        // latest, j stops on it), and every later scan is fenced by the last
+        // exchange, so i and j stay within lo..hi.
+        uint32_t* i = first;
+        uint32_t* j = last;
+        do {
+            while (*i >= wider) ++i;
+            while (*j < narrower) --j;
+            if (i <= j) {
+                const uint32_t key = *i;
+                *i++ = *j;
+                *j-- = key;
+            }
+        } while (j > i);
+        iEnd = static_cast<int>(i - keys);
+        jEnd = static_cast<int>(j - keys);
+        return true;
+    }
     void Exchange(int a, int b) const {
         const uint32_t key = keys[a];
         keys[a] = keys[b];
         keys[b] = key;
-    }
-
-    static constexpr bool kTakesOneWidth = true;
-    // Whether keys[lo..hi] all have the pivot's width.
-    bool OneWidth(int lo, int hi, Pivot pivot) const {
-        for (int k = lo; k < hi; ++k)
-            if (keys[k] - pivot.narrower >= pivot.wider - pivot.narrower) return false;
-        return true;
     }
     void SortOneWidth(int lo, int hi) const {
         const int length = hi - lo + 1;
@@ -217,68 +279,93 @@ struct PlainForm {
     }
 };
 
-// The fast form: the keys, placed width by width, each width's entries by
-// stores of a size chosen once for all its symbols.
+// The fast form: the keys, counted by width as they are made; placed width
+// by width, as many of each as the counts give and the table has room for,
+// each width's entries by stores of a size chosen once for all its symbols.
 struct FastForm {
     SortScratch& sort;
+    // Keys of each width; the last counts those of that width and wider.
+    static constexpr uint32_t kCounted = 32;
+    static_assert(kLookupBits < kCounted - 1, "every width a lookup can place is counted alone");
+    uint16_t counts[kCounted];
 
-    int Sort(const uint8_t* widths, int count) const {
+    int Sort(const uint8_t* widths, int count) {
         uint32_t* const keys = sort.sortKeys;
-        for (int k = 0; k <= count; ++k) keys[k] = uint32_t{widths[k]} << kKeyShift | static_cast<uint32_t>(k);
-        if (count > 0) SortKeysByWidth(sort, 0, count);
-        // The symbols that occur come first; the first key of width 0 ends them.
-        int used = 0;
-        for (int end = count + 1; used < end;) {
-            const int middle = (used + end) / 2;
-            if (keys[middle] >> kKeyShift != 0)
-                used = middle + 1;
-            else
-                end = middle;
+        std::memset(counts, 0, sizeof counts);
+        for (int k = 0; k <= count; ++k) {
+            const uint32_t width = widths[k];
+            keys[k] = width << kKeyShift | static_cast<uint32_t>(k);
+            ++counts[width < kCounted - 1 ? width : kCounted - 1];
         }
-        return used;
+        if (count > 0) {
+            uint32_t narrowest = 0;
+            while (counts[narrowest] == 0) ++narrowest;
+            uint32_t widest = kCounted - 1;
+            while (counts[widest] == 0) --widest;
+            KeySort{keys}.Sort(0, count, narrowest, widest == kCounted - 1 ? 255 : widest);
+        }
+        // The symbols that occur come first.
+        return count + 1 - counts[0];
     }
     uint16_t Symbol(int k) const { return static_cast<uint16_t>(sort.sortKeys[k] & kKeySymbol); }
 
     bool Place(int bits, int used, const uint8_t* widths, uint16_t* lookup, const PackedLookup* packed,
                uint32_t& pos) const {
         const uint32_t tableSize = uint32_t{1} << bits;
+        const uint32_t* const keys = sort.sortKeys;
         int k = used - 1;
-        while (k >= 0 && pos < tableSize) {
-            const uint32_t width = sort.sortKeys[k] >> kKeyShift;
+        // From the narrowest width placed (0 only for the one symbol of a
+        // table where none occurs) up; all keys of a width lie together.
+        for (uint32_t width = keys[k] >> kKeyShift; k >= 0 && pos < tableSize; ++width) {
             if (width > static_cast<uint32_t>(bits)) return false;
-            const Run run{sort.sortKeys, width, lookup, packed, widths, tableSize};
-            switch (static_cast<uint32_t>(bits) - width) {
-            case 0: k = run.Fill<1>(k, pos); break;
-            case 1: k = run.Fill<2>(k, pos); break;
-            case 2: k = run.Fill<4>(k, pos); break;
-            case 3: k = run.Fill<8>(k, pos); break;
-            default: k = run.Fill<0>(k, pos, uint32_t{1} << (bits - width)); break;
+            const uint32_t shift = static_cast<uint32_t>(bits) - width;
+            uint32_t take = counts[width];
+            if (take > static_cast<uint32_t>(k) + 1) take = static_cast<uint32_t>(k) + 1;
+            if (take > (tableSize - pos) >> shift) take = (tableSize - pos) >> shift;
+            const Run run{keys + k, take, lookup + pos, packed, widths, pos};
+            switch (shift) {
+            case 0: packed ? run.Fill<1, true>() : run.Fill<1, false>(); break;
+            case 1: packed ? run.Fill<2, true>() : run.Fill<2, false>(); break;
+            case 2: packed ? run.Fill<4, true>() : run.Fill<4, false>(); break;
+            case 3: packed ? run.Fill<8, true>() : run.Fill<8, false>(); break;
+            default:
+                packed ? run.Fill<0, true>(uint32_t{1} << shift) : run.Fill<0, false>(uint32_t{1} << shift);
+                break;
             }
+            k -= static_cast<int>(take);
+            pos += take << shift;
         }
         return true;
     }
 
-    // The symbols of one width from sorted entry k down, as far as the table
-    // has room. pos is a multiple of the span (a power of two) and so, from
-    // 8 bytes on, of 8 bytes.
+    // take symbols of one width, from the sorted key last down, placed from
+    // lookup entry pos on. pos is a multiple of the span (a power of two)
+    // and so, from 8 bytes on, of 8 bytes.
     struct Run {
-        const uint32_t* keys;
-        uint32_t width;
+        const uint32_t* last;
+        uint32_t take;
         uint16_t* lookup;
         const PackedLookup* packed;
         const uint8_t* widths;
-        uint32_t tableSize;
+        uint32_t pos;
 
-        // Span, or 0 for one given at run time (16 or more); returns the
-        // entry after the run.
-        template <uint32_t Span>
-        int Fill(int k, uint32_t& pos, uint32_t span = Span) const {
-            for (; k >= 0 && keys[k] >> kKeyShift == width && pos < tableSize; --k, pos += span) {
-                const uint16_t symbol = static_cast<uint16_t>(keys[k] & kKeySymbol);
-                Store(lookup + pos, span, symbol);
-                if (packed) Store(packed->entries + pos, span, packed->parts[symbol] + widths[symbol]);
+        // Span, or 0 for one given at run time (16 or more).
+        template <uint32_t Span, bool Packed>
+        void Fill(uint32_t span = Span) const {
+            // Held here: the stores below could reach anything the records hold.
+            uint16_t* to = lookup;
+            uint32_t* entries = Packed ? packed->entries + pos : nullptr;
+            const uint32_t* const parts = Packed ? packed->parts : nullptr;
+            const uint8_t* const symbolWidths = widths;
+            const uint32_t* const end = last - take;
+            for (const uint32_t* key = last; key > end; --key, to += span) {
+                const uint16_t symbol = static_cast<uint16_t>(*key & kKeySymbol);
+                Store(to, span, symbol);
+                if constexpr (Packed) {
+                    Store(entries, span, parts[symbol] + symbolWidths[symbol]);
+                    entries += span;
+                }
             }
-            return k;
         }
         template <typename Entry>
         static void Store(Entry* to, uint32_t span, Entry value) {
@@ -330,7 +417,7 @@ bool Build(Form form, int bits, int count, uint8_t* widths, uint16_t* lookup, co
 
 void SortByWidth(SortScratch& sort, int lo, int hi) { Partition(SeparateArrays{sort.sortWidths, sort.sortSymbols}, lo, hi); }
 
-void SortKeysByWidth(SortScratch& sort, int lo, int hi) { Partition(PackedKeys{sort.sortKeys}, lo, hi); }
+void SortKeysByWidth(SortScratch& sort, int lo, int hi) { KeySort{sort.sortKeys}.Sort(lo, hi, 0, 255); }
 
 bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup, const PackedLookup* packed,
                  uint32_t clearFrom) {
