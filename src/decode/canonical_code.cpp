@@ -369,22 +369,39 @@ struct FastForm {
         }
         template <typename Entry>
         static void Store(Entry* to, uint32_t span, Entry value) {
-            constexpr uint32_t perPiece = 8 / sizeof(Entry);
-            if (span < perPiece) {
+            constexpr uint32_t perWord = 8 / sizeof(Entry);
+            if (span < perWord) {
                 for (uint32_t e = 0; e < span; ++e) to[e] = value;
                 return;
             }
-            // The value in each Entry of 8 bytes; from 32 bytes on, four a step.
-            const uint64_t piece = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
-            if (span < 4 * perPiece) {
-                for (uint32_t e = 0; e < span; e += perPiece) std::memcpy(to + e, &piece, sizeof piece);
+#if defined(__SSE2__)
+            // The value in each Entry of 16 bytes, where those are one register.
+            if (span > perWord) {
+                using Piece [[gnu::vector_size(16)]] = Entry;
+                const Piece piece = Piece{} + value;
+                constexpr uint32_t perPiece = 2 * perWord;
+                if (span == perPiece) {
+                    std::memcpy(to, &piece, sizeof piece);
+                    return;
+                }
+                for (uint32_t e = 0; e < span; e += 2 * perPiece) {
+                    std::memcpy(to + e, &piece, sizeof piece);
+                    std::memcpy(to + e + perPiece, &piece, sizeof piece);
+                }
                 return;
             }
-            for (uint32_t e = 0; e < span; e += 4 * perPiece) {
-                std::memcpy(to + e, &piece, sizeof piece);
-                std::memcpy(to + e + perPiece, &piece, sizeof piece);
-                std::memcpy(to + e + 2 * perPiece, &piece, sizeof piece);
-                std::memcpy(to + e + 3 * perPiece, &piece, sizeof piece);
+#endif
+            // The value in each Entry of 8 bytes; from 32 bytes on, four a step.
+            const uint64_t word = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
+            if (span < 4 * perWord) {
+                for (uint32_t e = 0; e < span; e += perWord) std::memcpy(to + e, &word, sizeof word);
+                return;
+            }
+            for (uint32_t e = 0; e < span; e += 4 * perWord) {
+                std::memcpy(to + e, &word, sizeof word);
+                std::memcpy(to + e + perWord, &word, sizeof word);
+                std::memcpy(to + e + 2 * perWord, &word, sizeof word);
+                std::memcpy(to + e + 3 * perWord, &word, sizeof word);
             }
         }
     };
