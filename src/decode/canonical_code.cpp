@@ -18,6 +18,7 @@ static_assert(sizeof SortScratch::sortWidths > kMainSymbols, "room for the termi
 constexpr int kKeyShift = 16;
 constexpr uint32_t kKeySymbol = (uint32_t{1} << kKeyShift) - 1;
 static_assert(kMainSymbols <= kKeySymbol + 1, "a symbol fits below a key's width");
+static_assert(SortKey(3, 5) == (3u << kKeyShift | 5), "SortKey puts the width above the symbol");
 
 // Widths and symbols in two arrays.
 struct SeparateArrays {
@@ -284,18 +285,21 @@ struct PlainForm {
 // each width's entries by stores of a size chosen once for all its symbols.
 struct FastForm {
     SortScratch& sort;
-    // Keys of each width; the last counts those of that width and wider.
-    static constexpr uint32_t kCounted = 32;
-    static_assert(kLookupBits < kCounted - 1, "every width a lookup can place is counted alone");
-    uint16_t counts[kCounted];
+    bool keysMade;
 
-    int Sort(const uint8_t* widths, int count) {
+    static constexpr uint32_t kCounted = kCountedWidths;
+    static_assert(kLookupBits < kCounted - 1, "every width a lookup can place is counted alone");
+
+    int Sort(const uint8_t* widths, int count) const {
         uint32_t* const keys = sort.sortKeys;
-        std::memset(counts, 0, sizeof counts);
-        for (int k = 0; k <= count; ++k) {
-            const uint32_t width = widths[k];
-            keys[k] = width << kKeyShift | static_cast<uint32_t>(k);
-            ++counts[width < kCounted - 1 ? width : kCounted - 1];
+        uint16_t* const counts = sort.widthCounts;
+        if (!keysMade) {
+            std::memset(counts, 0, sizeof sort.widthCounts);
+            for (int k = 0; k <= count; ++k) {
+                const uint32_t width = widths[k];
+                keys[k] = SortKey(width, static_cast<uint32_t>(k));
+                ++counts[width < kCounted - 1 ? width : kCounted - 1];
+            }
         }
         if (count > 0) {
             uint32_t narrowest = 0;
@@ -319,7 +323,7 @@ struct FastForm {
         for (uint32_t width = keys[k] >> kKeyShift; k >= 0 && pos < tableSize; ++width) {
             if (width > static_cast<uint32_t>(bits)) return false;
             const uint32_t shift = static_cast<uint32_t>(bits) - width;
-            uint32_t take = counts[width];
+            uint32_t take = sort.widthCounts[width];
             if (take > static_cast<uint32_t>(k) + 1) take = static_cast<uint32_t>(k) + 1;
             if (take > (tableSize - pos) >> shift) take = (tableSize - pos) >> shift;
             const Run run{keys + k, take, lookup + pos, packed, widths, pos};
@@ -438,7 +442,12 @@ void SortKeysByWidth(SortScratch& sort, int lo, int hi) { KeySort{sort.sortKeys}
 
 bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup, const PackedLookup* packed,
                  uint32_t clearFrom) {
-    return Build(FastForm{sort}, bits, count, widths, lookup, packed, clearFrom);
+    return Build(FastForm{sort, false}, bits, count, widths, lookup, packed, clearFrom);
+}
+
+bool BuildLookupOfKeys(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                       const PackedLookup* packed, uint32_t clearFrom) {
+    return Build(FastForm{sort, true}, bits, count, widths, lookup, packed, clearFrom);
 }
 
 bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,

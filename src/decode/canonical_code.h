@@ -14,13 +14,18 @@ inline constexpr int kWidthCodeBits = 7;
 
 // The sort's working storage; one per user, passed in. The plain form
 // sorts sortWidths and moves sortSymbols along; the fast form sorts
-// sortKeys, each a width and its symbol in one value.
+// sortKeys, each a width and its symbol in one value (SortKey), and counts
+// the keys of each width in widthCounts (the last entry also those wider).
+inline constexpr int kCountedWidths = 32;
 struct SortScratch {
     uint8_t widthCodeWidths[16];
     uint8_t sortWidths[kMainSymbols + 1];
     uint16_t sortSymbols[kMainSymbols];
     uint32_t sortKeys[kMainSymbols];
+    uint16_t widthCounts[kCountedWidths];
 };
+
+inline constexpr uint32_t SortKey(uint32_t width, uint32_t symbol) { return width << 16 | symbol; }
 
 // A second lookup of packed entries, filled beside the symbol lookup by the
 // same placement: entry i is parts[symbol] + the symbol's width, for the
@@ -41,6 +46,11 @@ struct PackedLookup {
 // not fill it.
 bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
                  const PackedLookup* packed = nullptr, uint32_t clearFrom = uint32_t{1} << kLookupBits);
+// The same for widths whose keys and counts the caller made as it wrote
+// them: sortKeys[k] is SortKey(widths[k], k) for k = 0..count, and
+// widthCounts counts them.
+bool BuildLookupOfKeys(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                       const PackedLookup* packed, uint32_t clearFrom);
 // The same step by step: the reference BuildLookup must equal in every
 // entry, every width and its result (with nothing to clear).
 bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,

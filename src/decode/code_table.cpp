@@ -6,7 +6,8 @@
 // reads from a 64-bit buffer of its own (StreamBits) while the table's bits
 // end before the refill bit (the rest, refill and all, through the reader),
 // decodes the width code from packed entries (symbol and width in one),
-// makes each width as it is read, and leaves clearing to the build.
+// makes each width as it is read (and with it the build's sort key and the
+// count of its width), and leaves clearing to the build.
 #include "decode/code_table.h"
 
 #include <cstring>
@@ -73,24 +74,39 @@ struct TableBits {
 
 // The widths as the fast form makes them: each value added to the last
 // width modulo upper, a run repeating the last width; lower added to those
-// that are not 0 as each is stored.
+// that are not 0 as each is stored, with its sort key and its count.
 struct WidthMaker {
     uint8_t* widths;
+    uint32_t* keys;
+    uint16_t* counts;
     int j;
     int n;
     uint32_t upper;
     uint32_t lower;
     uint32_t last; // the last width, before lower
 
+    // A width is below upper plus lower, each at most 15: it has a count of
+    // its own.
+    static_assert(14 + 15 < kCountedWidths - 1, "every width sent is counted alone");
+
     void Value(uint32_t value) {
         // value and last are below upper: one conditional subtraction.
         const uint32_t sum = last + value;
         last = sum >= upper ? sum - upper : sum;
-        widths[j++] = static_cast<uint8_t>(last != 0 ? last + lower : 0);
+        const uint32_t width = last != 0 ? last + lower : 0;
+        widths[j] = static_cast<uint8_t>(width);
+        keys[j] = SortKey(width, static_cast<uint32_t>(j));
+        ++counts[width];
+        ++j;
     }
     void Run(uint32_t length) {
-        const uint8_t width = static_cast<uint8_t>(last != 0 ? last + lower : 0);
-        for (; length > 0 && j <= n; --length) widths[j++] = width;
+        const uint32_t width = last != 0 ? last + lower : 0;
+        const int end = j + static_cast<int>(length) <= n + 1 ? j + static_cast<int>(length) : n + 1;
+        counts[width] = static_cast<uint16_t>(counts[width] + (end - j));
+        for (; j < end; ++j) {
+            widths[j] = static_cast<uint8_t>(width);
+            keys[j] = SortKey(width, static_cast<uint32_t>(j));
+        }
     }
 };
 
@@ -119,7 +135,8 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
     // most one takes (a code of 7 bits and a run length).
     constexpr uint32_t kSymbolBits = kWidthCodeBits + kRunBits;
     constexpr int kRound = static_cast<int>(StreamBits::kRefilled / kSymbolBits);
-    WidthMaker make{widths, 0, n, static_cast<uint32_t>(upper), lower, 0};
+    std::memset(sort.widthCounts, 0, sizeof sort.widthCounts);
+    WidthMaker make{widths, sort.sortKeys, sort.widthCounts, 0, n, static_cast<uint32_t>(upper), lower, 0};
     while (make.j <= n) {
         if (in.Local(kRound * kSymbolBits)) {
             StreamBits& local = in.local;
@@ -144,7 +161,7 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
         }
     }
     in.Finish();
-    return BuildLookup(sort, bits, n, widths, lookup, packed, uint32_t{1} << kWidthCodeBits);
+    return BuildLookupOfKeys(sort, bits, n, widths, lookup, packed, uint32_t{1} << kWidthCodeBits);
 }
 
 bool ReadCodeTablePlain(BitReader& reader, SortScratch& sort, int bits, uint16_t* lookup, uint8_t* widths,
