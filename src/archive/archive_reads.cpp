@@ -52,6 +52,7 @@ void ResetReadAhead(CallState& call) {
     ahead.start = 0;
     ahead.position = 0;
     ahead.filePosition = 0; // a handle just opened stands at the start
+    ahead.skipped = 0;
 }
 
 // With no volume open (a volume change failed) there is nothing to read,
@@ -79,10 +80,9 @@ uint32_t ReadArchive(CallState& call, void* destination, uint32_t count, bool* f
             done += n;
             break;
         }
-        // A move by less than the buffer from its end counts as reading
-        // on: the bytes it passes would have been in the buffer.
-        const bool readingOn = ahead.position >= end && ahead.position - end < ahead.capacity;
-        const uint32_t refill = readingOn ? ahead.capacity : std::min(ahead.capacity, kJumpRefillSize);
+        const uint32_t refill = ahead.skipped >= kJumpRefillSize ? std::min(ahead.capacity, kJumpRefillSize)
+                                                                 : ahead.capacity;
+        ahead.skipped = 0;
         ahead.start = ahead.position;
         ahead.held = ReadFromFile(call, ahead.bytes, refill, failed);
         if (ahead.held == 0) break; // the end of the file, or a failure
@@ -105,6 +105,7 @@ bool ViewArchive(CallState& call, uint32_t count, uint32_t lead, const uint8_t**
 void SkipArchive(CallState& call, uint32_t distance) {
     if (call.archiveFile == INVALID_HANDLE_VALUE) return;
     call.readAhead.position += distance;
+    call.readAhead.skipped = distance;
 }
 
 void SeekArchive(CallState& call, int64_t position) { call.readAhead.position = position; }

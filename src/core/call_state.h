@@ -23,11 +23,12 @@ inline constexpr int kMaxDictionaryBits = 22;
 // an emulated Windows). The only one: files opened for reading have no
 // buffer of the platform's own, on POSIX as on Windows.
 inline constexpr uint32_t kReadAheadSize = 64 * 1024;
-// A refill after a move farther than the buffer's size beyond the held
-// bytes (or back before them) takes only this much: a listing jumps over
-// each large entry's data to the next header and reads little more than
-// the header there before it jumps again. A read that goes on from there
-// refills the whole buffer.
+// A refill after a move over this many unread bytes or more takes only
+// this much: a listing that moves over an entry's data of that size to the
+// next header reads little more than the header there before it moves on
+// by as much again. The refill after that, when the entry's data is read
+// after all, reads the whole buffer; so do those after short moves, which
+// pass over the bytes of small entries that a whole buffer holds many of.
 inline constexpr uint32_t kJumpRefillSize = 4096;
 
 // The LZ77 ring. Invariant while held: size == 1 << bits, mask == size - 1,
@@ -47,14 +48,14 @@ struct Dictionary {
 // The read-ahead of the open archive file (archive/archive_reads.cpp). The
 // reader sees the file at position; bytes [0, held) of bytes are the file's
 // bytes at [start, start + held), and a read that finds its bytes there
-// costs a copy. Any other read refills the buffer with one ReadFile at
-// position, of capacity bytes where position lies less than capacity bytes
-// after start + held (reading on, or a short move forward) and of at most
-// kJumpRefillSize elsewhere, or, when it asks for capacity bytes or more,
-// goes straight into the caller's buffer. filePosition is where the handle
-// stands (kUnknownPosition after a failed call); a read elsewhere moves it
-// first. capacity is 0 when no memory was had for the buffer: every read
-// then goes to the file.
+// costs a copy. Any other read refills the buffer with one ReadFile of
+// capacity bytes at position, or of at most kJumpRefillSize when the last
+// move over unread bytes (skipped, cleared by the refill) was as long as
+// that, or, when it asks for capacity bytes or more, goes straight into
+// the caller's buffer. filePosition is where the handle stands
+// (kUnknownPosition after a failed call); a read elsewhere moves it first.
+// capacity is 0 when no memory was had for the buffer: every read then
+// goes to the file.
 struct ReadAhead {
     uint8_t* bytes;
     uint32_t capacity;
@@ -62,6 +63,7 @@ struct ReadAhead {
     int64_t start;
     int64_t position;
     int64_t filePosition;
+    uint32_t skipped;
 };
 
 inline constexpr int64_t kUnknownPosition = -1;
