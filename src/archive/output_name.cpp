@@ -1,5 +1,7 @@
 #include "archive/output_name.h"
 
+#include <cstring>
+
 bool BuildOutputName(const HeaderRecord& header, char* destination, uint32_t capacity, bool keep) {
     const char* name = HeaderName(header);
     const uint32_t length = header.file.nameLength; // name[length] is the terminator ReadHeader wrote
@@ -12,11 +14,9 @@ bool BuildOutputName(const HeaderRecord& header, char* destination, uint32_t cap
     uint32_t count = length - start;
     const bool fits = count < capacity;
     if (!fits) count = capacity - 1;
-    bool ended = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        ended = ended || name[start + i] == 0;
-        destination[i] = ended ? 0 : name[start + i];
-    }
-    destination[count] = 0;
+    // The string's bytes, then zeros from its terminator up to count, and one more.
+    const size_t text = strnlen(name + start, count);
+    std::memcpy(destination, name + start, text);
+    std::memset(destination + text, 0, count - text + 1);
     return fits;
 }
