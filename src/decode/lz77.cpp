@@ -74,65 +74,6 @@ struct PlainState {
 constexpr int kRoundLiterals = ByteBits::kRefilled / kLookupBits - 1;
 static_assert(kRoundLiterals >= 1 && kRoundLiterals <= 4, "a round takes 1 to 4 literals");
 
-// The distance history of the rounds: four slots that keep their
-// distances, and an order that names each age's slot (bits 2a..2a+1 for age
-// a). A repeat of age a, and a new distance (which takes the slot of age 3),
-// move that slot to age 0 and the younger ages up by one: one lookup of the
-// new order here, whose age 0 is the slot. No branch on the kind of a match
-// (one would be mispredicted at once), and one register for the order.
-// By age, then order: a match symbol's row is one offset (MatchSymbols).
-struct OrderMoves {
-    uint8_t next[4 * 256];
-};
-constexpr OrderMoves MakeOrderMoves() {
-    OrderMoves moves{};
-    for (uint32_t order = 0; order < 256; ++order) {
-        for (uint32_t age = 0; age < 4; ++age) {
-            const uint32_t slot = (order >> 2 * age) & 3;
-            const uint32_t older = order & (0xFCu << 2 * age);
-            const uint32_t younger = order & ((1u << 2 * age) - 1);
-            moves.next[age * 256 + order] = static_cast<uint8_t>((older | younger << 2 | slot) & 0xFF);
-        }
-    }
-    return moves;
-}
-constexpr OrderMoves kOrderMoves = MakeOrderMoves();
-constexpr uint32_t kOrderInAge = 0xE4; // age a in slot a
-static_assert(kOrderMoves.next[2 * 256 + kOrderInAge] == (2 | 0 << 2 | 1 << 4 | 3 << 6), "age 2 to the front");
-
-// The rounds count the symbols they decode, and the new distances among
-// them, in one value (tally): from kNewShift on the new distances, below
-// it the bytes the matches make beyond one each.
-constexpr uint32_t kNewShift = 24;
-static_assert(kMaxReadCount + kMaxMatch < 1u << kNewShift, "a call's bytes fit below the new distances' count");
-
-// What the rounds take from a match symbol (256 on), each a load indexed
-// by the symbol rather than bits unpacked from its entry: the distance it
-// starts from (0 for the repeats, whose distance comes from the history),
-// its extra bits, the length base, its row of the order moves and what it
-// adds to the tally besides its length.
-struct MatchSymbols {
-    uint32_t start[kMainSymbols - kLengthSymbolBase];
-    uint32_t extraBits[kMainSymbols - kLengthSymbolBase];
-    uint32_t lengthBase[kMainSymbols - kLengthSymbolBase];
-    uint32_t orderRow[kMainSymbols - kLengthSymbolBase];
-    uint32_t tally[kMainSymbols - kLengthSymbolBase];
-};
-constexpr MatchSymbols MakeMatchSymbols() {
-    MatchSymbols table{};
-    for (int symbol = kLengthSymbolBase; symbol < kMainSymbols; ++symbol) {
-        const int k = symbol - kLengthSymbolBase;
-        const bool fresh = symbol >= kFirstNewDistance;
-        table.start[k] = fresh ? DistanceStart(symbol - kFirstNewDistance) : 0;
-        table.extraBits[k] = fresh ? DistanceExtraBits(symbol - kFirstNewDistance) : 0;
-        table.lengthBase[k] = LengthBase(symbol);
-        table.orderRow[k] = (fresh ? 3 : static_cast<uint32_t>(k)) * 256; // a new distance moves as a repeat of age 3
-        table.tally[k] = (fresh ? 1u << kNewShift : 0) - 1;
-    }
-    return table;
-}
-constexpr MatchSymbols kMatchSymbols = MakeMatchSymbols();
-
 // Makes the compiler compute value here, whatever its uses.
 template <typename T>
 [[gnu::always_inline]] inline void Materialize(T& value) {

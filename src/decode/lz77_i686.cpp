@@ -1,11 +1,19 @@
 // The fast form's run written for 32-bit x86, where seven registers have to
 // hold the loop. It keeps the portable run's state, bit buffer, refill and
-// copies; what differs is how the buffer is consumed and how a round ends.
-// - Every shift of the 64-bit buffer is by less than 32: the main code and
-//   its extra bits are consumed in two steps (both together may take 32),
-//   and each step is one shld and one shl in registers. The compiler makes
-//   a 64-bit shift by a variable count a test of its bit 5 and two moves
-//   more, and, short of registers, shifts the buffer in memory.
+// copies; what differs is how the buffer is held and consumed, and how a
+// round ends.
+// - The 64-bit buffer is held as two words, and every shift of it is by
+//   less than 32: one shld and one shl, the count in cl. The entry looked
+//   up goes into ecx as it is, so that its low byte, the bits its code
+//   takes, is the count: no move or mask between the lookup and the shift.
+//   The compiler makes a 64-bit shift by a variable count a test of its
+//   bit 5 and two moves more, and, short of registers, shifts the buffer in
+//   memory.
+// - A match takes its code and extra bits in one step (their top bits are
+//   the extra bits with the code above them), and its distance from the
+//   history by the order moves of the portable rounds: no branch on the
+//   kind of a match, which the branches of the repeats' moves cost (0.59 ->
+//   0.67 x libdeflate under wine).
 // - A round takes as many symbols as the grant and the limit leave it, so
 //   that every symbol goes through the round: no second step for the last
 //   symbols of a grant, whose state the compiler would keep in memory.
@@ -15,35 +23,112 @@
 
 namespace {
 
-// Consumes n < 32 bits. On i686 the two halves are shifted in registers
-// by one shld and one shl: written out, as the compiler, short of
-// registers, otherwise shifts the buffer in memory, and tests bit 5 of the
-// count wherever it cannot see that the count is below 32.
-[[gnu::always_inline]] inline void Consume(ByteBits& in, uint32_t n) {
+// The run's bit buffer (StreamBits) in registers:
+//   high, low  StreamBits::buffer, its top word and its bottom one
+//   count      StreamBits::count in its low 8 bits; whole entries are taken
+//              from it, the bits above them left as they fall
+//   next       StreamBits::next
+struct RunBits {
+    uint32_t high;
+    uint32_t low;
+    uint32_t count;
+    const uint8_t* next;
+
+    void Load(const StreamBits& in) {
+        high = static_cast<uint32_t>(in.buffer >> 32);
+        low = static_cast<uint32_t>(in.buffer);
+        count = in.count;
+        next = in.next;
+    }
+    void Store(StreamBits& in) const {
+        in.buffer = uint64_t{high} << 32 | low;
+        in.count = count & 0xFF;
+        in.next = next;
+    }
+    uint32_t Peek() const { return high >> (32 - kLookupBits); }
+};
+
+// Consumes the bits an entry's code takes (its low byte, below 32).
+[[gnu::always_inline]] inline void Consume(RunBits& bits, uint32_t entry) {
 #if defined(__i386__)
-    uint32_t high = static_cast<uint32_t>(in.buffer >> 32);
-    uint32_t low = static_cast<uint32_t>(in.buffer);
-    asm("shldl %%cl, %[low], %[high]\n\tshll %%cl, %[low]" : [high] "+r"(high), [low] "+r"(low) : "c"(n) : "cc");
-    in.buffer = uint64_t{high} << 32 | low;
+    asm("shldl %%cl, %[low], %[high]\n\t"
+        "shll %%cl, %[low]"
+        : [high] "+r"(bits.high), [low] "+r"(bits.low)
+        : "c"(entry)
+        : "cc");
 #else
-    in.buffer <<= n;
+    const uint64_t buffer = (uint64_t{bits.high} << 32 | bits.low) << EntryTaken(entry);
+    bits.high = static_cast<uint32_t>(buffer >> 32);
+    bits.low = static_cast<uint32_t>(buffer);
 #endif
-    in.count -= n;
+    bits.count -= entry;
 }
 
-// The top n bits of the buffer, 0 <= n < 32 (none when n is 0): shifted
-// into a cleared register.
-[[gnu::always_inline]] inline uint32_t TopBits(const ByteBits& in, uint32_t n) {
+// Consumes the bits a match entry takes, 1 to 32 (its code and the extra
+// bits), and returns them. Only the widest distance with the longest code
+// takes 32, where the shifts by cl, which count modulo 32, take none.
+[[gnu::always_inline]] inline uint32_t Take(RunBits& bits, uint32_t entry) {
+    static_assert(kLookupBits + kMaxExtraBits <= 32, "a match entry takes 32 bits at most");
+    uint32_t taken;
 #if defined(__i386__)
-    uint32_t bits;
-    asm("xorl %[bits], %[bits]\n\tshldl %%cl, %[high], %[bits]"
-        : [bits] "=&r"(bits)
-        : [high] "r"(static_cast<uint32_t>(in.buffer >> 32)), "c"(n)
+    asm("xorl %[taken], %[taken]\n\t"
+        "shldl %%cl, %[high], %[taken]\n\t"
+        "shldl %%cl, %[low], %[high]\n\t"
+        "shll %%cl, %[low]"
+        : [taken] "=&r"(taken), [high] "+r"(bits.high), [low] "+r"(bits.low)
+        : "c"(entry)
         : "cc");
-    return bits;
 #else
-    return static_cast<uint32_t>((in.buffer >> 32 << n) >> 32);
+    const uint32_t n = EntryTaken(entry) & 31;
+    const uint64_t buffer = uint64_t{bits.high} << 32 | bits.low;
+    taken = n == 0 ? 0 : static_cast<uint32_t>(buffer >> (64 - n));
+    const uint64_t rest = buffer << n;
+    bits.high = static_cast<uint32_t>(rest >> 32);
+    bits.low = static_cast<uint32_t>(rest);
 #endif
+    if (EntryTaken(entry) == 32) [[unlikely]] {
+        asm(""); // a branch: selections here would hold up the shifts of every match
+        taken = bits.high;
+        bits.high = bits.low;
+        bits.low = 0;
+    }
+    bits.count -= entry;
+    return taken;
+}
+
+uint32_t LoadBig(const uint8_t* from) {
+    uint32_t word;
+    std::memcpy(&word, from, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    return word;
+}
+
+// StreamBits::Refill on the halves: the 8 bytes at next go in below the
+// count bits. With 32 bits or more in the buffer, only the bottom half
+// changes; then the top half, which the next lookups read, is left alone,
+// the compiler taking a branch rather than selections that would make it
+// wait for the count (measured: selections 0.67 -> 0.61 x libdeflate).
+[[gnu::always_inline]] inline void Refill(RunBits& bits) {
+    const uint32_t count = bits.count & 63;
+    uint32_t first = LoadBig(bits.next);
+    uint32_t second = LoadBig(bits.next + 4);
+#if defined(__i386__)
+    asm("shrdl %%cl, %[first], %[second]\n\t"
+        "shrl %%cl, %[first]"
+        : [first] "+r"(first), [second] "+r"(second)
+        : "c"(count)
+        : "cc");
+#else
+    const uint64_t bytes = (uint64_t{first} << 32 | second) >> (count & 31);
+    first = static_cast<uint32_t>(bytes >> 32);
+    second = static_cast<uint32_t>(bytes);
+#endif
+    // By 32 or more, the 8 bytes' top word goes below the count bits.
+    const bool half = (count & 32) != 0;
+    bits.high |= half ? 0 : first;
+    bits.low |= half ? first : second;
+    bits.next += (~count >> 3) & 7; // (63 - count) / 8 whole bytes fit
+    bits.count |= ByteBits::kRefilled;
 }
 
 // Up to kRoundSymbols literals or one match per round: 4 literals take 44
@@ -55,51 +140,60 @@ static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and 
 // Rounds for as long as the state stays steady: each takes as many symbols
 // as the grant and the limit leave it, up to kRoundSymbols. Entered, as the
 // portable run is, with a symbol granted and below the limit. The next main
-// code's entry is looked up before the symbol ahead of it is finished, and
+// code's entry is looked up before the symbol ahead of it is finished (for
+// a match, before its copy, whose branches then cannot hold it up), and
 // carried into the next round.
 [[gnu::always_inline]] inline void RunSymbols(const Lz77Decoder& lz, FastState& state) {
     FastState run = state;
     const uint32_t* const mainEntries = lz.mainEntries;
     const uint32_t* const lengthEntries = lz.lengthEntries;
-    ByteBits& in = run.in;
-    in.Refill();
-    uint32_t entry = mainEntries[in.Peek()];
+    RunBits bits;
+    run.in.Refill();
+    bits.Load(run.in);
+    // The history as the portable rounds keep it; run.ages and run.index
+    // are made from it at the end.
+    uint32_t slots[4] = {run.ages[0], run.ages[1], run.ages[2], run.ages[3]};
+    uint32_t order = kOrderInAge;
+    uint32_t newDistances = 0;
+    uint32_t entry = mainEntries[bits.Peek()];
     do {
         const uint32_t room = static_cast<uint32_t>(run.end - run.out);
         const uint32_t grant = run.left < room ? run.left : room;
         const uint32_t symbols = grant < kRoundSymbols ? grant : kRoundSymbols;
-        in.Refill();
+        Refill(bits);
         if (entry < kLiteralEntryEnd) {
             // Counted by the output pointer: one register less than a count.
             uint8_t* const stop = run.out + symbols;
             do {
-                Consume(in, EntryTaken(entry));
+                Consume(bits, entry);
                 *run.out++ = static_cast<uint8_t>(EntrySymbol(entry));
-                entry = mainEntries[in.Peek()];
+                entry = mainEntries[bits.Peek()];
             } while (run.out != stop && entry < kLiteralEntryEnd);
             run.left -= symbols - static_cast<uint32_t>(stop - run.out);
             continue;
         }
-        // The code, then its extra bits: the top ones of the buffer, none
-        // when the count is 0.
-        Consume(in, EntryWidth(entry));
-        const uint32_t extraBits = EntryExtra(entry);
-        const uint32_t extra = TopBits(in, extraBits);
-        Consume(in, extraBits);
+        const uint32_t taken = Take(bits, entry);
         --run.left;
-        const uint32_t symbol = EntrySymbol(entry);
-        uint32_t distance;
-        if (symbol < kFirstNewDistance) {
-            distance = run.Repeat(static_cast<int>(symbol) - kLengthSymbolBase);
-        } else {
-            distance = kDistanceStarts.start[symbol - kFirstNewDistance] + extra;
-            run.Enter(distance);
-        }
-        const uint32_t lengthEntry = lengthEntries[in.Peek()];
-        Consume(in, EntryTaken(lengthEntry));
-        run.Copy(distance + 1, EntrySymbol(lengthEntry) + EntryBase(entry));
-        entry = mainEntries[in.Peek()];
-    } while (run.Steady());
+        // A repeat of age 0..3, or a new distance, which moves as a repeat
+        // of age 3 would, with its own value.
+        const uint32_t symbol = EntrySymbol(entry) - kLengthSymbolBase;
+        const bool repeat = symbol < kFirstNewDistance - kLengthSymbolBase;
+        order = kOrderMoves.next[kMatchSymbols.orderRow[symbol] + order];
+        const uint32_t slot = order & 3;
+        const uint32_t made = kMatchSymbols.start[symbol] + (taken & kMatchSymbols.extraMask[symbol]);
+        const uint32_t distance = repeat ? slots[slot] : made;
+        slots[slot] = distance;
+        newDistances += repeat ? 0 : 1;
+        const uint32_t lengthEntry = lengthEntries[bits.Peek()];
+        Consume(bits, lengthEntry);
+        const uint32_t length = EntrySymbol(lengthEntry) + EntryBase(entry);
+        entry = mainEntries[bits.Peek()];
+        run.Copy(distance + 1, length);
+        // Steady, with the bits stored for a new grant when this one is used up.
+    } while (run.out < run.end && (run.left != 0 || (bits.Store(run.in), run.Steady())));
+    bits.Store(run.in);
+    run.index = static_cast<int>((static_cast<uint32_t>(run.index) + newDistances) & 3);
+    for (int age = 0; age < 4; ++age) run.ages[age] = slots[(order >> 2 * age) & 3];
     state = run;
 }
 
