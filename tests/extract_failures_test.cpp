@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/call_state.h"
 #include "platform/test_seams.h"
 
 namespace extract_test {
@@ -134,15 +135,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ExtractFailures, ::testing::ValuesIn(kCases), Ca
 
 #if !defined(_WIN32)
 // A compressed entry goes on decoding from what its bit buffer holds after
-// the error, and every piece that the full file system refuses is reported.
-TEST_F(ExtractTest, EveryRefusedPieceIsReported) {
-    g_writeFaults.bytesBeforeFull = 2500;
-    Extract(Write(Plain({CompressedFile("full", Text(20000))})));
+// the error, and every write that the full file system refuses is
+// reported: the pieces go to the file a full output buffer at a time (the
+// rest at the end), and only the first buffer fits.
+TEST_F(ExtractTest, EveryRefusedWriteIsReported) {
+    g_writeFaults.bytesBeforeFull = kOutputBufferSize + 3000;
+    Extract(Write(Plain({CompressedFile("full", Text(6 * kOutputBufferSize))})));
     g_writeFaults = WriteFaults{};
-    std::vector<int32_t> reports = host_.Reports();
-    EXPECT_GE(reports.size(), 2u);
-    EXPECT_EQ(reports, std::vector<int32_t>(reports.size(), ACE_WRITE_FAILED));
-    EXPECT_EQ(host_.Calls("ReportProgress").size(), reports.size() + 1); // the first piece fitted
+    std::vector<ServiceCall> progress = host_.Calls("ReportProgress");
+    ASSERT_FALSE(progress.empty());
+    const int64_t decoded = progress.back().numbers[0];
+    ASSERT_GT(decoded, 2 * int64_t{kOutputBufferSize});
+    const int64_t writes = (decoded + kOutputBufferSize - 1) / kOutputBufferSize;
+    EXPECT_EQ(host_.Reports(), std::vector<int32_t>(static_cast<size_t>(writes - 1), ACE_WRITE_FAILED));
     EXPECT_TRUE(Output().empty());
 }
 #endif

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "core/call_state.h"
+#include "platform/test_seams.h"
 #include "support/dos_time.h"
 
 namespace extract_test {
@@ -55,8 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"Compressed", 1, 300000, 0x20, {1999, 12, 31, 23, 59, 58}},
                       FileCase{"ReadOnly", 1, 10, 0x21, {2001, 1, 2, 3, 4, 6}},
                       FileCase{"WinterTime", 0, 1, 0x00, {2021, 1, 15, 8, 0, 0}},
-                      FileCase{"ExactChunk", 0, 4096, 0x20, {2010, 7, 1, 0, 0, 0}}),
+                      FileCase{"ExactChunk", 0, 4096, 0x20, {2010, 7, 1, 0, 0, 0}},
+                      FileCase{"WholeOutputBuffers", 0, 2 * kOutputBufferSize, 0x20, {2010, 7, 1, 0, 0, 0}}),
     CaseLabel());
+
+// Without memory for the read-ahead and the output buffer (nothing of
+// 64 KiB is had; the dictionary of these entries is 32 KiB) the archive is
+// read and the pieces are written as they come: the same files.
+TEST_F(ExtractFiles, SameFilesWithoutBuffers) {
+    std::vector<acewrite::Entry> entries = {StoredFile("s", Text(3 * kOutputBufferSize + 100, 1)),
+                                            CompressedFile("c", Text(2 * kOutputBufferSize, 2)),
+                                            CompressedFile("small", Text(10, 3))};
+    for (acewrite::Entry& entry : entries) entry.parameters = 5;
+    const std::string archive = Write(Plain(entries));
+    g_allocationFaults.failAtOrAbove = kOutputBufferSize;
+    Extract(archive);
+    g_allocationFaults = AllocationFaults{};
+    EXPECT_TRUE(host_.Reports().empty());
+    for (const acewrite::Entry& entry : entries) EXPECT_EQ(Contents(entry.name), entry.data) << entry.name;
+}
 
 // A stored time that is no valid DOS date leaves the time the system gave.
 TEST_F(ExtractFiles, InvalidTimeIsIgnored) {

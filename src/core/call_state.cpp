@@ -40,6 +40,7 @@ bool PrepareCallState(CallState& call, const HostServices& host, char* archivePa
     call.errorFlag = false;
     call.volumeReached = kNoVolumeYet;
     call.readAhead = ReadAhead{};
+    call.output = OutputBuffer{};
     // All five are requested, even after one has failed.
     call.bitBuffer = static_cast<uint8_t*>(AllocateMemory(kBitBufferSize));
     call.readBuffer = static_cast<uint8_t*>(AllocateMemory(kReadBufferSize));
@@ -61,21 +62,25 @@ bool PrepareCallState(CallState& call, const HostServices& host, char* archivePa
     std::memset(call.headerBuffer, 0, kHeaderBufferSize);
     std::memset(call.headerScratch, 0, kHeaderScratchSize);
     call.dictionary.position = 0;
-    // Asked for last, so that it never takes memory the dictionary could
-    // have had. Never cleared: only the bytes a read has put there are
-    // ever copied out.
+    // These two are asked for last, so that they never take memory the
+    // dictionary could have had. Never cleared: only the bytes a read (or
+    // a piece) has put there are ever copied out.
     call.readAhead.bytes = static_cast<uint8_t*>(AllocateMemory(kReadAheadSize));
     if (call.readAhead.bytes != nullptr) call.readAhead.capacity = kReadAheadSize;
+    call.output.bytes = static_cast<uint8_t*>(AllocateMemory(kOutputBufferSize));
+    if (call.output.bytes != nullptr) call.output.capacity = kOutputBufferSize;
     return true;
 }
 
 void ReleaseCallState(CallState& call) {
     uint8_t** blocks[] = {&call.bitBuffer,    &call.readBuffer,    &call.outputChunk,
                           &call.headerBuffer, &call.headerScratch, &call.dictionary.data,
-                          &call.readAhead.bytes};
+                          &call.readAhead.bytes, &call.output.bytes};
     for (uint8_t** block : blocks) {
         FreeMemory(*block);
         *block = nullptr;
     }
     call.readAhead.capacity = 0;
+    call.output.capacity = 0;
+    call.output.held = 0;
 }

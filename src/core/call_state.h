@@ -30,6 +30,12 @@ inline constexpr uint32_t kReadAheadSize = 64 * 1024;
 // after all, reads the whole buffer; so do those after short moves, which
 // pass over the bytes of small entries that a whole buffer holds many of.
 inline constexpr uint32_t kJumpRefillSize = 4096;
+// The output buffer: an output file's pieces go to WriteFile in writes of
+// this size instead of one a 2 KiB piece, for the same reason; into the
+// file cache one WriteFile a piece costs far more than the copy. No smaller
+// than the POSIX layer's own gathering, so that full buffers pass by that
+// one straight to the file.
+inline constexpr uint32_t kOutputBufferSize = 64 * 1024;
 
 // The LZ77 ring. Invariant while held: size == 1 << bits, mask == size - 1,
 // position < size. Never cleared; what carries over is decided per entry.
@@ -68,6 +74,16 @@ struct ReadAhead {
 
 inline constexpr int64_t kUnknownPosition = -1;
 
+// The pieces of the output file being written (extract/output_file.cpp):
+// bytes [0, held) of bytes follow what WriteFile has taken of the file so
+// far; held is 0 between files. capacity is 0 when no memory was had for
+// the buffer: every piece then goes to the file as it comes.
+struct OutputBuffer {
+    uint8_t* bytes;
+    uint32_t capacity;
+    uint32_t held;
+};
+
 struct CallState {
     // The plug-in's copy of the host's services and its archive path
     // (kArchivePathSize bytes, the name of the volume open or last open);
@@ -91,17 +107,19 @@ struct CallState {
     HeaderRecord header;
     HANDLE archiveFile = INVALID_HANDLE_VALUE; // the open volume
     ReadAhead readAhead;
+    OutputBuffer output;
     bool solid; // flag 0x8000 of the archive header found last
 };
 
 inline constexpr int16_t kNoVolumeYet = -2; // below every volume number
 
 // Binds the host and the archive path, then obtains the five buffers, the
-// dictionary and the read-ahead. False (with errorFlag set) when a buffer
-// or even the smallest usable dictionary cannot be had; what was obtained
-// stays held until ReleaseCallState. A read-ahead that cannot be had
-// leaves the archive read straight from the file, which gives the same
-// bytes.
+// dictionary, the read-ahead and the output buffer. False (with errorFlag
+// set) when a buffer or even the smallest usable dictionary cannot be had;
+// what was obtained stays held until ReleaseCallState. A read-ahead or an
+// output buffer that cannot be had leaves the archive read straight from
+// the file, and the pieces written to it as they come, which gives the
+// same bytes.
 bool PrepareCallState(CallState& call, const HostServices& host, char* archivePath);
 // Frees whatever is held; harmless when nothing or only part is held.
 void ReleaseCallState(CallState& call);

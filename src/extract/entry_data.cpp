@@ -5,6 +5,7 @@
 #include "archive/header.h"
 #include "core/host_calls.h"
 #include "core/report_codes.h"
+#include "extract/output_file.h"
 
 namespace {
 
@@ -51,13 +52,13 @@ void ExtractData(CallState& call, Decoder& d, bool write, HANDLE file) {
         done += n;
         // After a change of volume the header is the continuation's.
         HostReportProgress(call, done, call.header.file.unpackedSize);
-        if (write) {
-            DWORD written = 0;
-            BOOL ok = WriteFile(file, bytes, n, &written, nullptr);
-            // The loop runs on until the stream ends; the file is deleted afterwards.
-            if (!ok || written != n) Fail(call, kReportWriteFailed, nullptr);
-        }
+        // A failed write does not end the loop: it runs on until the stream
+        // ends; the file is deleted afterwards.
+        if (write) WriteOutput(call, file, bytes, n);
     }
+    // What the buffer holds goes to the file whatever ended the loop: a
+    // file kept after a stop holds every piece it was given.
+    if (write) FlushOutput(call, file);
     if (HostPollAbort(call)) return;
     // The running CRC covers the dropped piece too, so a file that lost its
     // last piece would pass the check: a file cut short is reported as such.

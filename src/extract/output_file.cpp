@@ -1,6 +1,9 @@
 // CreateOutput and the finishing of output files.
 #include "extract/output_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "archive/entry_time.h"
 #include "core/host_calls.h"
 #include "core/report_codes.h"
@@ -103,6 +106,40 @@ HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, Chec
         return INVALID_HANDLE_VALUE;
     }
     return file;
+}
+
+namespace {
+
+void WriteToFile(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, count, &written, nullptr) || written != count) Fail(call, kReportWriteFailed, nullptr);
+}
+
+} // namespace
+
+// The buffer is filled up before it goes out, so that the file gets whole
+// buffers, as the POSIX layer passes them straight on.
+void WriteOutput(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count) {
+    OutputBuffer& output = call.output;
+    while (count > 0) {
+        if (output.held == 0 && count >= output.capacity) {
+            WriteToFile(call, file, bytes, count);
+            return;
+        }
+        const uint32_t n = std::min(count, output.capacity - output.held);
+        std::memcpy(output.bytes + output.held, bytes, n);
+        output.held += n;
+        bytes += n;
+        count -= n;
+        if (output.held == output.capacity) FlushOutput(call, file);
+    }
+}
+
+void FlushOutput(CallState& call, HANDLE file) {
+    OutputBuffer& output = call.output;
+    if (output.held == 0) return;
+    WriteToFile(call, file, output.bytes, output.held);
+    output.held = 0;
 }
 
 void SetOutputTime(const HeaderRecord& header, HANDLE file) {

@@ -17,6 +17,16 @@
 // directories this call has already found free of links.
 HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, CheckedDirectories& checked);
 
+// A piece of the entry's data for the open output file, through the call
+// state's output buffer, which is written whenever it is full; a piece as
+// large as the buffer, with nothing held, goes straight. A write that takes
+// fewer bytes than given is reported as code 7 with errorFlag set, once
+// for each such write.
+void WriteOutput(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count);
+// Writes what the buffer holds; the same report when that fails. The
+// buffer is empty afterwards either way.
+void FlushOutput(CallState& call, HANDLE file);
+
 // The last-write time of an open output file, from the current header's
 // MS-DOS date and time taken as local time. Failures are ignored.
 void SetOutputTime(const HeaderRecord& header, HANDLE file);
