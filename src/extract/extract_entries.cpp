@@ -43,7 +43,7 @@ void ExtractEntry(CallState& call, Decoder& d, const char* outputName, bool name
     // refusal only when it writes out the last pieces, here: that is a
     // failed write like any other.
     if (!CloseHandle(file)) Fail(call, kReportWriteFailed, nullptr);
-    SetFileAttributesA(outputName, call.header.file.attributes);
+    SetOutputAttributes(outputName, call.header.file.attributes);
     if (call.errorFlag || HostPollAbort(call)) RemoveOutput(outputName);
 }
 

@@ -30,6 +30,17 @@ bool LeavesCurrentDirectory(const char* name) {
     }
 }
 
+// Windows gives a file or directory it makes the archive or directory
+// attribute, which is what most entries hold, and setting attributes opens
+// the file by its name (under wine three requests to its server, more than
+// the rest of a small file's output), so there they are read back first.
+// The POSIX layer compares them itself, keeping only read-only.
+#if defined(_WIN32)
+constexpr bool kAttributesReadBack = true;
+#else
+constexpr bool kAttributesReadBack = false;
+#endif
+
 // A directory entry: made, or found already in place. Its attributes are
 // set either way; something else of that name (a file) is no directory and
 // is reported rather than given the directory's attributes. A link in its
@@ -48,7 +59,7 @@ void CreateOutputDirectory(CallState& call, const char* name, uint32_t attribute
             return;
         }
     }
-    SetFileAttributesA(name, attributes);
+    SetOutputAttributes(name, attributes);
 }
 
 // A link where the file is to be made is replaced, never followed: once
@@ -145,6 +156,11 @@ void FlushOutput(CallState& call, HANDLE file) {
 void SetOutputTime(const HeaderRecord& header, HANDLE file) {
     FILETIME utc;
     if (EntryTimeToFileTime(header.file.fileTime, &utc)) SetFileTime(file, nullptr, nullptr, &utc);
+}
+
+void SetOutputAttributes(const char* name, uint32_t attributes) {
+    if (kAttributesReadBack && GetFileAttributesA(name) == attributes) return;
+    SetFileAttributesA(name, attributes);
 }
 
 void RemoveOutput(const char* name) {

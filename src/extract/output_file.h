@@ -31,5 +31,9 @@ void FlushOutput(CallState& call, HANDLE file);
 // MS-DOS date and time taken as local time. Failures are ignored.
 void SetOutputTime(const HeaderRecord& header, HANDLE file);
 
+// Gives an output the entry's attributes (SetFileAttributesA, its result
+// ignored), unless it has them already.
+void SetOutputAttributes(const char* name, uint32_t attributes);
+
 // Deletes an output file whatever attributes it was given.
 void RemoveOutput(const char* name);
