@@ -411,6 +411,36 @@ TEST_F(PlatformTest, CreateAlwaysDoesNotReplaceAReadOnlyFile) {
     EXPECT_EQ("keep", ReadWholeFile("locked"));
 }
 
+// CREATE_NEW makes a file only where nothing has the name: an existing
+// file, a directory and a link (dangling or not) stay as they were, and
+// nothing is made where a dangling link points.
+TEST_F(PlatformTest, CreateNewTakesOnlyAFreeName) {
+    auto createNew = [](const char* name) {
+        return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = createNew("new");
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD done = 0;
+    EXPECT_TRUE(WriteFile(file, "fresh", 5, &done, nullptr));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ("fresh", ReadWholeFile("new"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, createNew("new"));
+    EXPECT_EQ("fresh", ReadWholeFile("new"));
+    ASSERT_TRUE(CreateDirectoryA("folder", nullptr));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, createNew("folder"));
+#if !defined(_WIN32)
+    fs::create_symlink("new", "to-new");
+    fs::create_symlink("absent", "to-nothing");
+    EXPECT_EQ(INVALID_HANDLE_VALUE, createNew("to-new"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, createNew("to-nothing"));
+    EXPECT_EQ("fresh", ReadWholeFile("new"));
+    EXPECT_FALSE(fs::exists("absent"));
+    fs::remove("to-new");
+    fs::remove("to-nothing");
+#endif
+}
+
 TEST_F(PlatformTest, FileTypeTellsACharacterDevice) {
     HANDLE file = CreateForWriting("disk");
     ASSERT_NE(INVALID_HANDLE_VALUE, file);

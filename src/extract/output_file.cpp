@@ -72,6 +72,12 @@ bool RemoveLinkInPlace(const char* name) {
     return !toDirectory && DeleteFileA(name);
 }
 
+// Opened for writing only, others allowed to read and write it meanwhile.
+HANDLE CreateOutputFile(const char* name, DWORD disposition) {
+    return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 } // namespace
 
 HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, CheckedDirectories& checked) {
@@ -101,12 +107,18 @@ HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, Chec
     }
     if (answer == kConfirmNo) return INVALID_HANDLE_VALUE;
 
-    if (!RemoveLinkInPlace(name)) {
-        HostReport(call, kReportCreateFailed, name);
-        return INVALID_HANDLE_VALUE;
+    // A name nothing has yet is made as a new file, which no link can be
+    // in the way of; only a name taken already (or a failure) is looked at
+    // and the file replaced. That saves looking up a missing name twice,
+    // the dearest lookup under wine (it reads the directory).
+    HANDLE file = CreateOutputFile(name, CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (!RemoveLinkInPlace(name)) {
+            HostReport(call, kReportCreateFailed, name);
+            return INVALID_HANDLE_VALUE;
+        }
+        file = CreateOutputFile(name, CREATE_ALWAYS);
     }
-    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         HostReport(call, kReportCreateFailed, name);
         return INVALID_HANDLE_VALUE;

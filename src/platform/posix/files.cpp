@@ -39,6 +39,10 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share*/, void* /*secu
             return INVALID_HANDLE_VALUE;
         }
         flags |= O_CREAT | O_TRUNC;
+    } else if (disposition == CREATE_NEW) {
+        // Fails when anything has the name, a symbolic link too (dangling
+        // or not), which is never followed.
+        flags |= O_CREAT | O_EXCL;
     } else if (disposition != OPEN_EXISTING) {
         errno = EINVAL;
         return INVALID_HANDLE_VALUE;
