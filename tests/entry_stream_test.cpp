@@ -206,6 +206,41 @@ TEST_F(EntryStreamTest, UnsupportedMethodIsReportedAtTheFirstRead) {
     EXPECT_EQ((std::vector<std::string>{"ReportError 8 m.bin"}), host.Trace());
 }
 
+// Decoded pieces handed on where they lie in the ring give what copies of
+// them give, the pieces that wrap at the ring's end too: a solid archive
+// whose entries pass the end of a 64 KiB ring several times.
+TEST_F(EntryStreamTest, PiecesLeftInTheRingAsCopies) {
+    g_allocationFaults.failAtOrAbove = size_t{1} << 17; // a ring of 64 KiB
+    acewrite::Archive archive;
+    archive.header.flags = acewrite::kArchiveSolid;
+    for (uint32_t i = 0; i < 3; ++i) {
+        Bytes data = RandomBytes(100000 + 777 * i, 20 + i);
+        for (uint8_t& byte : data) byte = static_cast<uint8_t>('a' + byte % 7);
+        archive.entries.push_back(acewrite::CompressedFile("e" + std::to_string(i), data));
+        archive.entries.back().parameters = 6; // 2^16
+    }
+    const std::string path = WriteArchiveFile(dir, "ring.ace", archive);
+    const DecodedArchive copied = DecodeArchive(path);
+    const DecodedArchive inPlace = DecodeArchive(path, 2048, true);
+    ASSERT_EQ(3u, copied.entries.size());
+    ASSERT_EQ(3u, inPlace.entries.size());
+    uint32_t reads = 0;
+    uint32_t readsInPlace = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(archive.entries[i].data, copied.entries[i].data) << i;
+        EXPECT_TRUE(copied.entries[i].CrcMatches()) << i;
+        EXPECT_EQ(copied.entries[i].data, inPlace.entries[i].data) << i;
+        EXPECT_EQ(copied.entries[i].reads, inPlace.entries[i].reads) << i;
+        EXPECT_TRUE(inPlace.entries[i].CrcMatches()) << i;
+        reads += static_cast<uint32_t>(inPlace.entries[i].reads.size()) - 1;
+        readsInPlace += inPlace.entries[i].readsInPlace;
+    }
+    EXPECT_TRUE(host.Reports().empty());
+    // Most in place; those across the ring's end copied.
+    EXPECT_GT(readsInPlace, reads / 2);
+    EXPECT_LT(readsInPlace, reads);
+}
+
 // A compressed entry that copies the bytes of the stored entry before it:
 // right in a solid archive, wrong in another (each entry starts the ring at 0).
 TEST_F(EntryStreamTest, SolidArchiveCarriesTheRingOver) {

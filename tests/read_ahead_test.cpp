@@ -252,7 +252,8 @@ Archive StoredSet(bool solid) {
 }
 
 // Every entry's bytes as the extraction driver gets them, and how many of
-// the pieces came straight from the read-ahead.
+// the pieces came straight from the read-ahead (not from the chunk, nor
+// from the ring, where compressed pieces are left).
 struct EntryReads {
     std::map<std::string, Bytes> bytes;
     std::vector<std::string> failures;
@@ -281,7 +282,8 @@ protected:
             const uint8_t* bytes = nullptr;
             for (uint32_t n; (n = ReadEntryBytes(state.decoder, chunk.data(), kOutputChunkSize, &bytes)) != 0;) {
                 got.insert(got.end(), bytes, bytes + n);
-                if (bytes != chunk.data()) ++reads.viewed;
+                const ReadAhead& ahead = state.call.readAhead;
+                if (bytes >= ahead.bytes && bytes < ahead.bytes + ahead.capacity) ++reads.viewed;
             }
             if (state.decoder.entry.runningCrc != state.call.header.file.crc32) reads.failures.push_back(name);
         }

@@ -66,7 +66,7 @@ uint32_t ReadEntryBytes(Decoder& d, uint8_t* buffer, uint32_t count, const uint8
     uint32_t n = 0;
     switch (d.entry.method) {
     case kMethodStored: n = ViewStored(d, buffer, count, bytes); break;
-    case kMethodLz77: n = ReadCompressed(d, buffer, count); break;
+    case kMethodLz77: n = ViewCompressed(d, buffer, count, bytes); break;
     default: Fail(*d.call, kReportUnsupportedMethod, d.entry.name); break;
     }
     // Also with n == 0, as the host may expect one call per read.
@@ -123,13 +123,17 @@ uint32_t ReadStored(Decoder& d, uint8_t* buffer, uint32_t count) {
     return total;
 }
 
-uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count) {
+namespace {
+
+// The next bytes of the entry decoded into the ring: their count, the
+// first at ring index *start.
+uint32_t DecodeCompressed(Decoder& d, uint32_t count, uint32_t* start) {
     Dictionary& ring = d.call->dictionary;
     // One call's bytes must still be in the ring when they are copied out,
     // and its production counts in 16 bits.
     if (count > ring.size) count = ring.size;
     if (count > kMaxReadCount) count = kMaxReadCount;
-    const uint32_t start = ring.position;
+    *start = ring.position;
     d.lz.produced = 0;
     d.lz.limit = static_cast<int16_t>(count - kMatchReserve);
     if (static_cast<uint32_t>(d.lz.limit) > d.entry.remaining) d.lz.limit = static_cast<int16_t>(d.entry.remaining);
@@ -142,8 +146,7 @@ uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count) {
     // after the last byte delivered. On valid data this changes nothing.
     uint32_t delivered = static_cast<uint32_t>(d.lz.produced);
     if (delivered > d.entry.remaining) delivered = d.entry.remaining;
-    CopyFromDictionary(ring, start, delivered, buffer);
-    ring.position = (start + delivered) & ring.mask;
+    ring.position = (*start + delivered) & ring.mask;
     d.entry.remaining -= delivered;
     // The call that finds the damage still delivers its bytes, which may
     // end the entry's own data; nothing is decoded after them.
@@ -153,4 +156,27 @@ uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count) {
     }
     d.entry.delivered += delivered;
     return delivered;
+}
+
+} // namespace
+
+uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count) {
+    uint32_t start = 0;
+    const uint32_t n = DecodeCompressed(d, count, &start);
+    CopyFromDictionary(d.call->dictionary, start, n, buffer);
+    return n;
+}
+
+// The bytes a call decodes lie in the ring in one piece unless they wrap
+// at its end: such a piece is handed on where it lies, the others copied.
+uint32_t ViewCompressed(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes) {
+    const Dictionary& ring = d.call->dictionary;
+    uint32_t start = 0;
+    const uint32_t n = DecodeCompressed(d, count, &start);
+    if (ring.size - start >= n) {
+        *bytes = ring.data + start;
+    } else {
+        CopyFromDictionary(ring, start, n, buffer);
+    }
+    return n;
 }

@@ -53,10 +53,13 @@ void StartEntryData(Decoder& d, const EntryParameters& entry, PackedSource sourc
 // Bytes placed at buffer (count above 259, at most 32768); 0 at the end.
 uint32_t ReadEntryData(Decoder& d, uint8_t* buffer, uint32_t count);
 // The same bytes, left where they are when the source holds a stored
-// piece already: *bytes points at them (at buffer, or in the source's
-// buffer until the entry is read again).
+// piece already or the ring a decoded one: *bytes points at them (at
+// buffer, or in the source's buffer or the ring until the entry is read
+// again).
 uint32_t ReadEntryBytes(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes);
 uint32_t ReadStored(Decoder& d, uint8_t* buffer, uint32_t count);
 // ReadStored without the copy where the source's view has the piece.
 uint32_t ViewStored(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes);
 uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count);
+// ReadCompressed without the copy where the ring holds the bytes in one piece.
+uint32_t ViewCompressed(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes);

@@ -7,7 +7,7 @@
 #include "extract/entry_data.h"
 #include "support/test_call.h"
 
-DecodedArchive DecodeArchive(const std::string& path, uint32_t count) {
+DecodedArchive DecodeArchive(const std::string& path, uint32_t count, bool inPlace) {
     DecodedArchive result;
     std::vector<uint8_t> chunk(count);
     auto state = std::make_unique<TestCall>();
@@ -30,10 +30,13 @@ DecodedArchive DecodeArchive(const std::string& path, uint32_t count) {
         if (!call.errorFlag) {
             entry.decoded = true;
             for (;;) {
-                uint32_t n = ReadEntryData(decoder, chunk.data(), count);
+                const uint8_t* bytes = chunk.data();
+                const uint32_t n = inPlace ? ReadEntryBytes(decoder, chunk.data(), count, &bytes)
+                                           : ReadEntryData(decoder, chunk.data(), count);
                 entry.reads.push_back(n);
                 if (n == 0) break;
-                entry.data.insert(entry.data.end(), chunk.begin(), chunk.begin() + n);
+                if (bytes != chunk.data()) ++entry.readsInPlace;
+                entry.data.insert(entry.data.end(), bytes, bytes + n);
             }
             entry.runningCrc = decoder.entry.runningCrc;
             entry.damaged = decoder.entry.damaged;

@@ -12,6 +12,7 @@ struct DecodedEntry {
     std::string name;
     std::vector<uint8_t> data;
     std::vector<uint32_t> reads; // what each ReadEntryData returned, the final 0 included
+    uint32_t readsInPlace = 0;   // reads whose bytes were left where they lay (inPlace)
     uint32_t runningCrc = 0;
     uint32_t crc32 = 0;   // the header's
     bool refused = false; // StartEntry set errorFlag
@@ -29,5 +30,6 @@ struct DecodedArchive {
 // Prepares a call state, opens the archive (the first volume), decodes every
 // file entry with reads of `count` bytes, then closes and releases. A host
 // must be installed. After errorFlag is set, later entries are listed but not
-// decoded, as in an extraction.
-DecodedArchive DecodeArchive(const std::string& path, uint32_t count = 2048);
+// decoded, as in an extraction. inPlace: through ReadEntryBytes, as the
+// extraction driver reads, taking each piece where it is left.
+DecodedArchive DecodeArchive(const std::string& path, uint32_t count = 2048, bool inPlace = false);
