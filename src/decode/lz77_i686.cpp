@@ -137,12 +137,15 @@ constexpr uint32_t kRoundSymbols = ByteBits::kRefilled / kLookupBits - 1;
 static_assert(kRoundSymbols == 4, "a round takes 4 literals");
 static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and the next lookup fit a refill");
 
-// Rounds for as long as the state stays steady: each takes as many symbols
-// as the grant and the limit leave it, up to kRoundSymbols. Entered, as the
-// portable run is, with a symbol granted and below the limit. The next main
-// code's entry is looked up before the symbol ahead of it is finished (for
-// a match, before its copy, whose branches then cannot hold it up), and
-// carried into the next round.
+// Rounds for as long as the state stays steady. Entered, as the portable
+// run is, with a symbol granted and below the limit. The next main code's
+// entry is looked up before the symbol ahead of it is finished (for a
+// match, before its copy, whose branches then cannot hold it up), and
+// carried into the next round. First the rounds of up to kRoundSymbols
+// literals for as long as bounds tested once a round allow them (out for
+// the block's count and the limit, next for the bits before the refill),
+// then rounds that take as many symbols as the grant and the limit leave
+// them, for the last symbols before a bound.
 [[gnu::always_inline]] inline void RunSymbols(const Lz77Decoder& lz, FastState& state) {
     FastState run = state;
     const uint32_t* const mainEntries = lz.mainEntries;
@@ -156,24 +159,21 @@ static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and 
     uint32_t order = kOrderInAge;
     uint32_t newDistances = 0;
     uint32_t entry = mainEntries[bits.Peek()];
-    do {
-        const uint32_t room = static_cast<uint32_t>(run.end - run.out);
-        const uint32_t grant = run.left < room ? run.left : room;
-        const uint32_t symbols = grant < kRoundSymbols ? grant : kRoundSymbols;
+    // One round of up to symbols literals or one match; the symbols it took.
+    const auto round = [&](uint32_t symbols) __attribute__((always_inline)) {
         Refill(bits);
         if (entry < kLiteralEntryEnd) {
             // Counted by the output pointer: one register less than a count.
-            uint8_t* const stop = run.out + symbols;
+            uint8_t* const start = run.out;
+            uint8_t* const stop = start + symbols;
             do {
                 Consume(bits, entry);
                 *run.out++ = static_cast<uint8_t>(EntrySymbol(entry));
                 entry = mainEntries[bits.Peek()];
             } while (run.out != stop && entry < kLiteralEntryEnd);
-            run.left -= symbols - static_cast<uint32_t>(stop - run.out);
-            continue;
+            return static_cast<uint32_t>(run.out - start);
         }
         const uint32_t taken = Take(bits, entry);
-        --run.left;
         // A repeat of age 0..3, or a new distance, which moves as a repeat
         // of age 3 would, with its own value.
         const uint32_t symbol = EntrySymbol(entry) - kLengthSymbolBase;
@@ -189,8 +189,41 @@ static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and 
         const uint32_t length = EntrySymbol(lengthEntry) + EntryBase(entry);
         entry = mainEntries[bits.Peek()];
         run.Copy(distance + 1, length);
+        return uint32_t{1};
+    };
+
+    // A round of kRoundSymbols fits while that many symbols are left in the
+    // block and bytes before the limit (every symbol makes a byte or more),
+    // and while the bits consumed, which end before 8 for each byte of next,
+    // leave room for its kRoundSymbols * kLookupBits bits before the refill.
+    const uint32_t blockLeft = static_cast<uint16_t>(run.SymbolsLeft()) == 0
+                                   ? 0x10000u
+                                   : static_cast<uint16_t>(run.SymbolsLeft());
+    const uint32_t room = static_cast<uint32_t>(run.end - run.out);
+    const uint32_t byBlock = blockLeft >= kRoundSymbols ? blockLeft - (kRoundSymbols - 1) : 0;
+    const uint32_t byEnd = room > kRoundSymbols ? room - kRoundSymbols : 0;
+    uint8_t* const bound = run.out + (byBlock < byEnd ? byBlock : byEnd);
+    const uint8_t* const nextBound = run.in.stream + (kRefillBit - 1 - kRoundSymbols * kLookupBits) / 8;
+    static_assert(kRoundSymbols * kLookupBits >= kMaxSymbolBits, "a match takes no more bits than a round of literals");
+    if (run.out < bound && bits.next <= nextBound) {
+        uint32_t symbols = 0;
+        do {
+            symbols += round(kRoundSymbols);
+        } while (run.out < bound && bits.next <= nextBound);
+        // The grant is left empty, with the block's exact count, so that
+        // the next test makes a new one.
+        run.symbolsLeft = static_cast<int16_t>(blockLeft - symbols);
+        run.granted = run.left = 0;
+        bits.Store(run.in);
+        if (!run.Steady()) goto done;
+    }
+    do {
+        const uint32_t bytes = static_cast<uint32_t>(run.end - run.out);
+        const uint32_t grant = run.left < bytes ? run.left : bytes;
+        run.left -= round(grant < kRoundSymbols ? grant : kRoundSymbols);
         // Steady, with the bits stored for a new grant when this one is used up.
     } while (run.out < run.end && (run.left != 0 || (bits.Store(run.in), run.Steady())));
+done:
     bits.Store(run.in);
     run.index = static_cast<int>((static_cast<uint32_t>(run.index) + newDistances) & 3);
     for (int age = 0; age < 4; ++age) run.ages[age] = slots[(order >> 2 * age) & 3];
