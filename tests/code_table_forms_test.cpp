@@ -1,7 +1,8 @@
 // The table build's fast form against its plain form: the same widths, or
 // the same transmitted bits (valid, damaged, random), must give the same
 // sort order, the same lookup and packed entries (those left as they were
-// included), the same widths, the same bits consumed and the same result.
+// included), the same widths, the same bits consumed and the same result,
+// with each of the stores for wide spans this CPU has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +97,19 @@ protected:
     void SetUp() override {
         for (uint32_t& part : parts) part = random() << 8;
         for (uint32_t& value : leftovers) value = random();
+        for (WideFill fill : kWideFills)
+            if (SelectWideFill(fill)) wideFills.push_back(fill);
+    }
+    // The widest again, as the build takes by default.
+    void TearDown() override {
+        for (WideFill fill : kWideFills) SelectWideFill(fill);
+    }
+    // Each of the fast form's stores for wide spans that this CPU has, one
+    // a round in turn; its place in kWideFills.
+    int TakeWideFill(int round) {
+        const WideFill fill = wideFills[static_cast<size_t>(round) % wideFills.size()];
+        SelectWideFill(fill);
+        return static_cast<int>(fill);
     }
     // The lookups as a previous table left them, the same for both forms
     // (from a place in leftovers that seed chooses); widths for every
@@ -113,6 +127,7 @@ protected:
     uint32_t parts[kMainSymbols];
     uint32_t leftovers[2 * kTableSize];
     SortScratch sort;
+    std::vector<WideFill> wideFills;
 };
 
 TEST_F(BuildForms, SameEntriesWidthsAndResult) {
@@ -128,9 +143,11 @@ TEST_F(BuildForms, SameEntriesWidthsAndResult) {
         const PackedLookup fastEntries{parts, fast.entries.data()};
         plain.ok = BuildLookupPlain(sort, bits, count, plain.widths.data(), plain.lookup.data(),
                                     withEntries ? &plainEntries : nullptr);
+        const int fill = TakeWideFill(round);
         fast.ok = BuildLookup(sort, bits, count, fast.widths.data(), fast.lookup.data(),
                               withEntries ? &fastEntries : nullptr);
-        ASSERT_TRUE(plain == fast) << "round " << round << ": bits " << bits << ", count " << count;
+        ASSERT_TRUE(plain == fast) << "round " << round << ": bits " << bits << ", count " << count << ", stores "
+                                   << fill;
     }
 }
 
@@ -149,8 +166,10 @@ TEST_F(BuildForms, EntriesBeyondClearFromReadAsZeros) {
         const PackedLookup plainEntries{parts, plain.entries.data()};
         const PackedLookup fastEntries{parts, fast.entries.data()};
         plain.ok = BuildLookupPlain(sort, kLookupBits, count, plain.widths.data(), plain.lookup.data(), &plainEntries);
+        const int fill = TakeWideFill(round);
         fast.ok = BuildLookup(sort, kLookupBits, count, fast.widths.data(), fast.lookup.data(), &fastEntries, clearFrom);
-        ASSERT_TRUE(plain == fast) << "round " << round << ": count " << count << ", clearFrom " << clearFrom;
+        ASSERT_TRUE(plain == fast) << "round " << round << ": count " << count << ", clearFrom " << clearFrom
+                                   << ", stores " << fill;
     }
 }
 
@@ -261,7 +280,9 @@ TEST_F(ReadForms, SameTablesOnEveryStream) {
                 }
             }
         }
-        const bool read = ExpectSameForms(stream, startBit, maxSymbol, "round " + std::to_string(round));
+        const int fill = TakeWideFill(round);
+        const bool read = ExpectSameForms(stream, startBit, maxSymbol,
+                                          "round " + std::to_string(round) + ", stores " + std::to_string(fill));
         if (round % 3 == 0) {
             ASSERT_TRUE(read) << "an undamaged table, round " << round;
         }

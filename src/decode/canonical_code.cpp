@@ -280,6 +280,128 @@ struct PlainForm {
     }
 };
 
+// Stores value over span entries from to on, by pieces of up to Bytes
+// bytes: 8 in 64-bit words, 16 or 32 in vector registers (only where the
+// target has them). span is a power of two, so the pieces cover it exactly.
+template <uint32_t Bytes, typename Entry>
+[[gnu::always_inline]] inline void StoreSpan(Entry* to, uint32_t span, Entry value) {
+    const uint32_t bytes = span * static_cast<uint32_t>(sizeof(Entry));
+    if constexpr (Bytes > 8) {
+        if (bytes < Bytes) {
+            StoreSpan<Bytes / 2>(to, span, value);
+            return;
+        }
+        using Piece [[gnu::vector_size(Bytes)]] = Entry;
+        const Piece piece = Piece{} + value;
+        constexpr uint32_t perPiece = Bytes / sizeof(Entry);
+        if (bytes == Bytes) {
+            std::memcpy(to, &piece, sizeof piece);
+            return;
+        }
+        for (uint32_t e = 0; e < span; e += 2 * perPiece) {
+            std::memcpy(to + e, &piece, sizeof piece);
+            std::memcpy(to + e + perPiece, &piece, sizeof piece);
+        }
+    } else {
+        if (bytes < 8) {
+            for (uint32_t e = 0; e < span; ++e) to[e] = value;
+            return;
+        }
+        // The value in each Entry of 8 bytes; from 32 bytes on, four a step.
+        constexpr uint32_t perWord = 8 / sizeof(Entry);
+        const uint64_t word = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
+        if (bytes < 32) {
+            for (uint32_t e = 0; e < span; e += perWord) std::memcpy(to + e, &word, sizeof word);
+            return;
+        }
+        for (uint32_t e = 0; e < span; e += 4 * perWord) {
+            std::memcpy(to + e, &word, sizeof word);
+            std::memcpy(to + e + perWord, &word, sizeof word);
+            std::memcpy(to + e + 2 * perWord, &word, sizeof word);
+            std::memcpy(to + e + 3 * perWord, &word, sizeof word);
+        }
+    }
+}
+
+// take symbols of one width, from the sorted key last down, placed from
+// lookup entry pos on. pos is a multiple of the span (a power of two) and
+// so, from 8 bytes on, of 8 bytes.
+struct Run {
+    const uint32_t* last;
+    uint32_t take;
+    uint16_t* lookup;
+    const PackedLookup* packed;
+    const uint8_t* widths;
+    uint32_t pos;
+
+    // Span, or 0 for one given at run time; stores of up to Bytes bytes.
+    template <uint32_t Span, bool Packed, uint32_t Bytes>
+    [[gnu::always_inline]] void Fill(uint32_t span = Span) const {
+        // Held here: the stores below could reach anything the records hold.
+        uint16_t* to = lookup;
+        uint32_t* entries = Packed ? packed->entries + pos : nullptr;
+        const uint32_t* const parts = Packed ? packed->parts : nullptr;
+        const uint8_t* const symbolWidths = widths;
+        const uint32_t* const end = last - take;
+        for (const uint32_t* key = last; key > end; --key, to += span) {
+            const uint16_t symbol = static_cast<uint16_t>(*key & kKeySymbol);
+            StoreSpan<Bytes>(to, span, symbol);
+            if constexpr (Packed) {
+                StoreSpan<Bytes>(entries, span, parts[symbol] + symbolWidths[symbol]);
+                entries += span;
+            }
+        }
+    }
+};
+
+// The stores every build of the target can make: 16 bytes where it has
+// SSE2 (every x86-64), else 8.
+#if defined(__SSE2__)
+constexpr uint32_t kBaseBytes = 16;
+#else
+constexpr uint32_t kBaseBytes = 8;
+#endif
+
+// Spans of 16 entries and more (32 bytes and more), by the widest stores
+// the CPU has, chosen once for the process; a function for each width of
+// store, compiled for the CPUs that have it.
+template <uint32_t Bytes>
+[[gnu::always_inline]] inline void FillWide(const Run& run, uint32_t span) {
+    if (run.packed)
+        run.Fill<0, true, Bytes>(span);
+    else
+        run.Fill<0, false, Bytes>(span);
+}
+using WideFillFunction = void (*)(const Run&, uint32_t);
+void FillWideBase(const Run& run, uint32_t span) { FillWide<kBaseBytes>(run, span); }
+#if defined(__i386__) && !defined(__SSE2__)
+[[gnu::target("sse2")]] void FillWideSse2(const Run& run, uint32_t span) { FillWide<16>(run, span); }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void FillWideAvx2(const Run& run, uint32_t span) { FillWide<32>(run, span); }
+#endif
+
+WideFillFunction WideFillFor(WideFill fill) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (fill == WideFill::Avx2) return __builtin_cpu_supports("avx2") ? FillWideAvx2 : nullptr;
+#endif
+#if defined(__i386__) && !defined(__SSE2__)
+    if (fill == WideFill::Sse2) return __builtin_cpu_supports("sse2") ? FillWideSse2 : nullptr;
+#endif
+    return fill == WideFill::Base ? FillWideBase : nullptr;
+}
+
+WideFillFunction g_wideFill = nullptr; // chosen on first use, for the process: it depends on the CPU alone
+
+WideFillFunction WideFillNow() {
+    if (!g_wideFill) {
+        for (WideFill fill : kWideFills)
+            if (const WideFillFunction f = WideFillFor(fill)) g_wideFill = f;
+    }
+    return g_wideFill;
+}
+
 // The fast form: the keys, counted by width as they are made; placed width
 // by width, as many of each as the counts give and the table has room for,
 // each width's entries by stores of a size chosen once for all its symbols.
@@ -328,13 +450,11 @@ struct FastForm {
             if (take > (tableSize - pos) >> shift) take = (tableSize - pos) >> shift;
             const Run run{keys + k, take, lookup + pos, packed, widths, pos};
             switch (shift) {
-            case 0: packed ? run.Fill<1, true>() : run.Fill<1, false>(); break;
-            case 1: packed ? run.Fill<2, true>() : run.Fill<2, false>(); break;
-            case 2: packed ? run.Fill<4, true>() : run.Fill<4, false>(); break;
-            case 3: packed ? run.Fill<8, true>() : run.Fill<8, false>(); break;
-            default:
-                packed ? run.Fill<0, true>(uint32_t{1} << shift) : run.Fill<0, false>(uint32_t{1} << shift);
-                break;
+            case 0: packed ? run.Fill<1, true, kBaseBytes>() : run.Fill<1, false, kBaseBytes>(); break;
+            case 1: packed ? run.Fill<2, true, kBaseBytes>() : run.Fill<2, false, kBaseBytes>(); break;
+            case 2: packed ? run.Fill<4, true, kBaseBytes>() : run.Fill<4, false, kBaseBytes>(); break;
+            case 3: packed ? run.Fill<8, true, kBaseBytes>() : run.Fill<8, false, kBaseBytes>(); break;
+            default: WideFillNow()(run, uint32_t{1} << shift); break;
             }
             k -= static_cast<int>(take);
             pos += take << shift;
@@ -342,73 +462,6 @@ struct FastForm {
         return true;
     }
 
-    // take symbols of one width, from the sorted key last down, placed from
-    // lookup entry pos on. pos is a multiple of the span (a power of two)
-    // and so, from 8 bytes on, of 8 bytes.
-    struct Run {
-        const uint32_t* last;
-        uint32_t take;
-        uint16_t* lookup;
-        const PackedLookup* packed;
-        const uint8_t* widths;
-        uint32_t pos;
-
-        // Span, or 0 for one given at run time (16 or more).
-        template <uint32_t Span, bool Packed>
-        void Fill(uint32_t span = Span) const {
-            // Held here: the stores below could reach anything the records hold.
-            uint16_t* to = lookup;
-            uint32_t* entries = Packed ? packed->entries + pos : nullptr;
-            const uint32_t* const parts = Packed ? packed->parts : nullptr;
-            const uint8_t* const symbolWidths = widths;
-            const uint32_t* const end = last - take;
-            for (const uint32_t* key = last; key > end; --key, to += span) {
-                const uint16_t symbol = static_cast<uint16_t>(*key & kKeySymbol);
-                Store(to, span, symbol);
-                if constexpr (Packed) {
-                    Store(entries, span, parts[symbol] + symbolWidths[symbol]);
-                    entries += span;
-                }
-            }
-        }
-        template <typename Entry>
-        static void Store(Entry* to, uint32_t span, Entry value) {
-            constexpr uint32_t perWord = 8 / sizeof(Entry);
-            if (span < perWord) {
-                for (uint32_t e = 0; e < span; ++e) to[e] = value;
-                return;
-            }
-#if defined(__SSE2__)
-            // The value in each Entry of 16 bytes, where those are one register.
-            if (span > perWord) {
-                using Piece [[gnu::vector_size(16)]] = Entry;
-                const Piece piece = Piece{} + value;
-                constexpr uint32_t perPiece = 2 * perWord;
-                if (span == perPiece) {
-                    std::memcpy(to, &piece, sizeof piece);
-                    return;
-                }
-                for (uint32_t e = 0; e < span; e += 2 * perPiece) {
-                    std::memcpy(to + e, &piece, sizeof piece);
-                    std::memcpy(to + e + perPiece, &piece, sizeof piece);
-                }
-                return;
-            }
-#endif
-            // The value in each Entry of 8 bytes; from 32 bytes on, four a step.
-            const uint64_t word = value * (~uint64_t{0} / ((uint64_t{1} << (8 * sizeof(Entry))) - 1));
-            if (span < 4 * perWord) {
-                for (uint32_t e = 0; e < span; e += perWord) std::memcpy(to + e, &word, sizeof word);
-                return;
-            }
-            for (uint32_t e = 0; e < span; e += 4 * perWord) {
-                std::memcpy(to + e, &word, sizeof word);
-                std::memcpy(to + e + perWord, &word, sizeof word);
-                std::memcpy(to + e + 2 * perWord, &word, sizeof word);
-                std::memcpy(to + e + 3 * perWord, &word, sizeof word);
-            }
-        }
-    };
 };
 
 template <typename Form>
@@ -448,6 +501,12 @@ bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16
 bool BuildLookupOfKeys(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
                        const PackedLookup* packed, uint32_t clearFrom) {
     return Build(FastForm{sort, true}, bits, count, widths, lookup, packed, clearFrom);
+}
+
+bool SelectWideFill(WideFill fill) {
+    const WideFillFunction f = WideFillFor(fill);
+    if (f) g_wideFill = f;
+    return f != nullptr;
 }
 
 bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,

@@ -51,6 +51,15 @@ bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16
 // widthCounts counts them.
 bool BuildLookupOfKeys(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
                        const PackedLookup* packed, uint32_t clearFrom);
+// The fast form stores spans of 16 entries and more by the widest stores
+// the CPU has: 8 or 16 bytes, as every CPU the build runs on (16 on
+// x86-64), 16 on 32-bit x86 CPUs with SSE2, 32 on those with AVX2. The
+// widest is taken unless one is selected (tests compare each with the plain
+// form); the list runs from narrowest to widest.
+enum class WideFill { Base, Sse2, Avx2 };
+inline constexpr WideFill kWideFills[] = {WideFill::Base, WideFill::Sse2, WideFill::Avx2};
+// False, and the choice unchanged, when this CPU or build lacks it.
+bool SelectWideFill(WideFill fill);
 // The same step by step: the reference BuildLookup must equal in every
 // entry, every width and its result (with nothing to clear).
 bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
