@@ -41,8 +41,11 @@ void ExtractData(CallState& call, Decoder& d, bool write, HANDLE file) {
     uint32_t done = 0;
     bool cut = false;
     for (;;) {
-        const uint8_t* bytes = call.outputChunk;
-        uint32_t n = ReadEntryBytes(d, call.outputChunk, kOutputChunkSize, &bytes);
+        // Pieces for the file are decoded where the output buffer has room,
+        // so that they are not copied there afterwards.
+        uint8_t* target = write ? OutputRoom(call, file, kOutputChunkSize) : call.outputChunk;
+        const uint8_t* bytes = target;
+        uint32_t n = ReadEntryBytes(d, target, kOutputChunkSize, &bytes);
         if (n == 0) break;
         // A stop asked for here drops this piece: it is neither counted nor written.
         if (HostPollAbort(call)) {

@@ -140,10 +140,22 @@ void WriteToFile(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t co
 
 } // namespace
 
+uint8_t* OutputRoom(CallState& call, HANDLE file, uint32_t count) {
+    OutputBuffer& output = call.output;
+    if (output.capacity < count) return call.outputChunk;
+    if (output.capacity - output.held < count) FlushOutput(call, file);
+    return output.bytes + output.held;
+}
+
 // The buffer is filled up before it goes out, so that the file gets whole
 // buffers, as the POSIX layer passes them straight on.
 void WriteOutput(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count) {
     OutputBuffer& output = call.output;
+    if (output.capacity > 0 && bytes == output.bytes + output.held && count <= output.capacity - output.held) {
+        output.held += count; // made in place (OutputRoom)
+        if (output.held == output.capacity) FlushOutput(call, file);
+        return;
+    }
     while (count > 0) {
         if (output.held == 0 && count >= output.capacity) {
             WriteToFile(call, file, bytes, count);

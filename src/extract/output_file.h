@@ -17,9 +17,14 @@
 // directories this call has already found free of links.
 HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, CheckedDirectories& checked);
 
+// Where the next piece of at most count bytes for the open output file
+// is best made: the free end of the output buffer, written out first when
+// less than count is free there; outputChunk when there is no buffer.
+uint8_t* OutputRoom(CallState& call, HANDLE file, uint32_t count);
 // A piece of the entry's data for the open output file, through the call
 // state's output buffer, which is written whenever it is full; a piece as
-// large as the buffer, with nothing held, goes straight. A write that takes
+// large as the buffer, with nothing held, goes straight, and one made at
+// OutputRoom's place is only counted in. A write that takes
 // fewer bytes than given is reported as code 7 with errorFlag set, once
 // for each such write.
 void WriteOutput(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count);
