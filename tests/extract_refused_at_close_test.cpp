@@ -1,7 +1,7 @@
-// Output that the file system refuses only when the gathered pieces go to
-// the file (on POSIX, when the driver closes it): the failure is a failed
-// write all the same, reported as such, and the file is removed before
-// anything else is extracted.
+// Output that the file system refuses only when the buffered pieces go to
+// the file, after the entry's last piece: the failure is a failed write all
+// the same, reported as such, and the file is removed before anything else
+// is extracted.
 #if !defined(_WIN32)
 
 #include <csignal>
@@ -17,8 +17,8 @@ using acewrite::StoredFile;
 
 // The file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) stands for a full
 // disk: the write that crosses it takes what fits, later ones fail. Every
-// output file is far below the gather buffer, so nothing fails before the
-// close.
+// output file is far below the output buffer, so nothing fails before the
+// entry's data has all been given.
 class RefusedAtClose : public ExtractTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {

@@ -32,9 +32,8 @@ inline constexpr uint32_t kReadAheadSize = 64 * 1024;
 inline constexpr uint32_t kJumpRefillSize = 4096;
 // The output buffer: an output file's pieces go to WriteFile in writes of
 // this size instead of one a 2 KiB piece, for the same reason; into the
-// file cache one WriteFile a piece costs far more than the copy. No smaller
-// than the POSIX layer's own gathering, so that full buffers pass by that
-// one straight to the file.
+// file cache one WriteFile a piece costs far more than the copy. The only
+// one: the platform gathers no writes of its own, on POSIX as on Windows.
 inline constexpr uint32_t kOutputBufferSize = 64 * 1024;
 
 // The LZ77 ring. Invariant while held: size == 1 << bits, mask == size - 1,

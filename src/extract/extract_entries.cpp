@@ -39,9 +39,8 @@ void ExtractEntry(CallState& call, Decoder& d, const char* outputName, bool name
     // header when the entry spanned volumes, and are set before the file may
     // be deleted.
     SetOutputTime(call.header, file);
-    // A platform that gathers writes (POSIX) may meet the file system's
-    // refusal only when it writes out the last pieces, here: that is a
-    // failed write like any other.
+    // A file system may refuse written bytes only when the file is closed
+    // (writes it deferred): that is a failed write like any other.
     if (!CloseHandle(file)) Fail(call, kReportWriteFailed, nullptr);
     SetOutputAttributes(outputName, call.header.file.attributes);
     if (call.errorFlag || HostPollAbort(call)) RemoveOutput(outputName);

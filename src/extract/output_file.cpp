@@ -148,7 +148,7 @@ uint8_t* OutputRoom(CallState& call, HANDLE file, uint32_t count) {
 }
 
 // The buffer is filled up before it goes out, so that the file gets whole
-// buffers, as the POSIX layer passes them straight on.
+// buffers.
 void WriteOutput(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count) {
     OutputBuffer& output = call.output;
     if (output.capacity > 0 && bytes == output.bytes + output.held && count <= output.capacity - output.held) {

@@ -36,16 +36,4 @@ struct WriteFaults {
 extern ReadFaults g_readFaults;
 extern WriteFaults g_writeFaults;
 
-// The size of the buffer that files opened for writing from now on gather
-// writes through. The default is the product's: into the page cache, 64 KiB
-// pieces move about as fast as 256 KiB and 1 MiB ones, and three times as
-// fast as 2 KiB ones. 0 opens files unbuffered, the plain form the buffered
-// one is tested against. The write seam above acts on the calls as the
-// caller makes them, in front of the buffer.
-struct FileBufferSizes {
-    uint32_t writeGather = 64 * 1024;
-};
-
-extern FileBufferSizes g_fileBufferSizes;
-
 #endif

@@ -1,7 +1,8 @@
 // Files: opening, reading, writing, positions and sizes, with the tests'
-// read and write seams. Regular files opened for writing gather writes
-// through a buffer (file_buffers.h); the seams act on the calls in front of
-// it. Reads go straight to the file, as ReadFile does on Windows.
+// read and write seams. Reads and writes go straight to the file, as
+// ReadFile and WriteFile do on Windows: the plug-in keeps a read-ahead for
+// its archive and an output buffer for its files of its own, on every
+// platform, and hands the file system pieces of their size.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 
 #include "platform/platform.h"
 #include "platform/posix/attributes.h"
-#include "platform/posix/file_buffers.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/names.h"
 #include "platform/test_seams.h"
@@ -18,6 +18,35 @@ static_assert(sizeof(off_t) == 8, "positions beyond 4 GiB need a 64-bit off_t");
 
 ReadFaults g_readFaults;
 WriteFaults g_writeFaults;
+
+namespace {
+
+// Until count bytes, the end of the file or an error, retrying interrupted calls.
+DWORD ReadAll(int fd, uint8_t* out, DWORD count, bool* failed) {
+    *failed = false;
+    DWORD total = 0;
+    while (total < count) {
+        ssize_t n = read(fd, out + total, count - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) *failed = true;
+        if (n <= 0) break;
+        total += static_cast<DWORD>(n);
+    }
+    return total;
+}
+
+DWORD WriteAll(int fd, const uint8_t* in, DWORD count) {
+    DWORD total = 0;
+    while (total < count) {
+        ssize_t n = write(fd, in + total, count - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += static_cast<DWORD>(n);
+    }
+    return total;
+}
+
+} // namespace
 
 // The share mode has no POSIX counterpart (nothing locks a file against
 // others here) and the flags and template are the plug-in's plain defaults,
@@ -66,7 +95,6 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share*/, void* /*secu
         errno = EISDIR;
         return INVALID_HANDLE_VALUE;
     }
-    if (S_ISREG(status.st_mode) && writing && !reading) AttachBuffer(fd);
     return HandleFromDescriptor(fd);
 }
 
@@ -121,9 +149,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done, void* 
     if (faults.bytesBeforeFull >= 0 && static_cast<uint64_t>(faults.bytesBeforeFull) < count) {
         room = static_cast<DWORD>(faults.bytesBeforeFull);
     }
-    const uint8_t* in = static_cast<const uint8_t*>(buffer);
-    FileBuffer* buffered = BufferOf(fd);
-    DWORD total = buffered != nullptr ? WriteGathered(*buffered, in, room) : WriteAll(fd, in, room);
+    DWORD total = WriteAll(fd, static_cast<const uint8_t*>(buffer), room);
     if (faults.bytesBeforeFull >= 0) faults.bytesBeforeFull -= total;
     if (done != nullptr) *done = total;
     if (total < count && room < count) errno = ENOSPC;
@@ -135,9 +161,6 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
     int fd = DescriptorOf(file);
     int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
     if (fd < 0 || whence < 0) return FALSE;
-    // Gathered bytes belong where the position stood when they were written.
-    FileBuffer* buffered = BufferOf(fd);
-    if (buffered != nullptr) FlushGathered(*buffered);
     off_t position = lseek(fd, distance.QuadPart, whence);
     if (position < 0) return FALSE;
     if (newPosition != nullptr) newPosition->QuadPart = position;
@@ -147,8 +170,6 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
 // Only files have a size; Windows, too, gives none for a pipe or a console.
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     int fd = DescriptorOf(file);
-    FileBuffer* buffered = BufferOf(fd);
-    if (fd >= 0 && buffered != nullptr) FlushGathered(*buffered);
     struct stat status;
     if (fd < 0 || size == nullptr || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return FALSE;
     size->QuadPart = status.st_size;
@@ -165,12 +186,9 @@ DWORD GetFileType(HANDLE file) {
 }
 
 // The descriptor is released even when close reports an error, so it is
-// never closed twice. FALSE also when gathered bytes could not be written
-// (and no WriteFile has told that yet).
+// never closed twice.
 BOOL CloseHandle(HANDLE file) {
     int fd = DescriptorOf(file);
     if (fd < 0) return FALSE;
-    FileBuffer* buffered = BufferOf(fd);
-    bool written = buffered == nullptr || DetachBuffer(*buffered);
-    return close(fd) == 0 && written ? TRUE : FALSE;
+    return close(fd) == 0 ? TRUE : FALSE;
 }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include "platform/platform.h"
-#include "platform/posix/file_buffers.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/zone_offsets.h"
 
@@ -133,14 +132,10 @@ bool LocalToUtcByMktime(int64_t localSeconds, int64_t* utcSeconds) {
 }
 
 // POSIX keeps no creation time that could be set, so only the last-access
-// and last-write times are given to the file, to the nanosecond. Gathered
-// writes go first, or they would set the last-write time anew; a failure
-// there is told by the next WriteFile or CloseHandle.
+// and last-write times are given to the file, to the nanosecond.
 BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* lastAccess, const FILETIME* lastWrite) {
     int fd = DescriptorOf(file);
     if (fd < 0) return FALSE;
-    FileBuffer* buffered = BufferOf(fd);
-    if (buffered != nullptr) FlushGathered(*buffered);
     timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
     return futimens(fd, times) == 0 ? TRUE : FALSE;
 }
