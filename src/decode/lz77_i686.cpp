@@ -137,6 +137,24 @@ constexpr uint32_t kRoundSymbols = ByteBits::kRefilled / kLookupBits - 1;
 static_assert(kRoundSymbols == 4, "a round takes 4 literals");
 static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and the next lookup fit a refill");
 
+// A match's distance: the history's for a repeat (symbol 0..3 from 256
+// on), the one made from its extra bits for a new distance. A selection:
+// the compiler makes it a branch, which mispredicts (measured 0.702 ->
+// 0.710 x libdeflate under wine).
+[[gnu::always_inline]] inline uint32_t RepeatedOrMade(uint32_t symbol, uint32_t repeated, uint32_t made) {
+    static_assert(kFirstNewDistance - kLengthSymbolBase == 4, "four repeats");
+#if defined(__i386__)
+    asm("cmpl $4, %[symbol]\n\t"
+        "cmovael %[made], %[distance]"
+        : [distance] "+r"(repeated)
+        : [symbol] "r"(symbol), [made] "rm"(made)
+        : "cc");
+    return repeated;
+#else
+    return symbol < 4 ? repeated : made;
+#endif
+}
+
 // Rounds for as long as the state stays steady. Entered, as the portable
 // run is, with a symbol granted and below the limit. The next main code's
 // entry is looked up before the symbol ahead of it is finished (for a
@@ -177,13 +195,14 @@ static_assert(ByteBits::kRefilled >= kMaxSymbolBits + kLookupBits, "a match and 
         // A repeat of age 0..3, or a new distance, which moves as a repeat
         // of age 3 would, with its own value.
         const uint32_t symbol = EntrySymbol(entry) - kLengthSymbolBase;
-        const bool repeat = symbol < kFirstNewDistance - kLengthSymbolBase;
         order = kOrderMoves.next[kMatchSymbols.orderRow[symbol] + order];
         const uint32_t slot = order & 3;
         const uint32_t made = kMatchSymbols.start[symbol] + (taken & kMatchSymbols.extraMask[symbol]);
-        const uint32_t distance = repeat ? slots[slot] : made;
+        const uint32_t distance = RepeatedOrMade(symbol, slots[slot], made);
         slots[slot] = distance;
-        newDistances += repeat ? 0 : 1;
+        // 1 for a new distance, by arithmetic: a comparison here would join
+        // the choice above behind a branch.
+        newDistances += (symbol + (0x80000000u - 4)) >> 31;
         const uint32_t lengthEntry = lengthEntries[bits.Peek()];
         Consume(bits, lengthEntry);
         const uint32_t length = EntrySymbol(lengthEntry) + EntryBase(entry);
