@@ -121,15 +121,23 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
     std::memset(widths + n + 1, 0, static_cast<size_t>(maxSymbol - n));
     const uint32_t lower = in.Take(4);
     const int upper = static_cast<int>(in.Take(4));
+    // The width code's widths, with their sort keys and counts.
     uint8_t* const codeWidths = sort.widthCodeWidths;
-    for (int k = 0; k <= upper; ++k) codeWidths[k] = static_cast<uint8_t>(in.Take(3));
+    std::memset(sort.widthCounts, 0, sizeof sort.widthCounts);
+    for (int k = 0; k <= upper; ++k) {
+        const uint32_t width = in.Take(3);
+        codeWidths[k] = static_cast<uint8_t>(width);
+        sort.sortKeys[k] = SortKey(width, static_cast<uint32_t>(k));
+        ++sort.widthCounts[width];
+    }
 
     // The width code's table in the lookup's first entries (cleared for it,
     // as the plain form clears the whole lookup), with packed entries beside.
     std::memset(lookup, 0, sizeof(uint16_t) << kWidthCodeBits);
     uint32_t codeEntries[1 << kWidthCodeBits];
     const PackedLookup widthCode{kWidthCodeParts.parts, codeEntries};
-    if (!BuildLookup(sort, kWidthCodeBits, upper, codeWidths, lookup, &widthCode)) return false;
+    if (!BuildLookupOfKeys(sort, kWidthCodeBits, upper, codeWidths, lookup, &widthCode, uint32_t{1} << kWidthCodeBits))
+        return false;
 
     // Rounds of width symbols, as many as the refilled buffer holds at the
     // most one takes (a code of 7 bits and a run length).
