@@ -74,33 +74,42 @@ struct TableBits {
 
 // The widths as the fast form makes them: each value added to the last
 // width modulo upper, a run repeating the last width; lower added to those
-// that are not 0 as each is stored, with its sort key and its count.
+// that are not 0 as each is stored, with its sort key and its count. Both
+// steps of a value come from a table made for the table read: for each sum
+// of the last value and a new one (below 2 * upper), the sum modulo upper
+// and, 8 bits up, the width it stands for.
 struct WidthMaker {
     uint8_t* widths;
     uint32_t* keys;
     uint16_t* counts;
     int j;
     int n;
-    uint32_t upper;
-    uint32_t lower;
-    uint32_t last; // the last width, before lower
+    uint32_t last;  // the last value: the last width before lower
+    uint32_t width; // the width it stands for
+    uint16_t next[2 * kWidthCodeSymbols];
 
     // A width is below upper plus lower, each at most 15: it has a count of
     // its own.
     static_assert(14 + 15 < kCountedWidths - 1, "every width sent is counted alone");
 
+    WidthMaker(uint8_t* widthsMade, SortScratch& sort, int highest, uint32_t upper, uint32_t lower)
+        : widths(widthsMade), keys(sort.sortKeys), counts(sort.widthCounts), j(0), n(highest), last(0), width(0) {
+        for (uint32_t sum = 0; sum + 1 < 2 * upper; ++sum) {
+            const uint32_t value = sum >= upper ? sum - upper : sum;
+            next[sum] = static_cast<uint16_t>((value != 0 ? value + lower : 0) << 8 | value);
+        }
+        std::memset(counts, 0, sizeof sort.widthCounts);
+    }
     void Value(uint32_t value) {
-        // value and last are below upper: one conditional subtraction.
-        const uint32_t sum = last + value;
-        last = sum >= upper ? sum - upper : sum;
-        const uint32_t width = last != 0 ? last + lower : 0;
+        const uint32_t entry = next[last + value];
+        last = entry & 0xFF;
+        width = entry >> 8;
         widths[j] = static_cast<uint8_t>(width);
         keys[j] = SortKey(width, static_cast<uint32_t>(j));
         ++counts[width];
         ++j;
     }
     void Run(uint32_t length) {
-        const uint32_t width = last != 0 ? last + lower : 0;
         const int end = j + static_cast<int>(length) <= n + 1 ? j + static_cast<int>(length) : n + 1;
         counts[width] = static_cast<uint16_t>(counts[width] + (end - j));
         for (; j < end; ++j) {
@@ -143,8 +152,7 @@ bool ReadCodeTable(BitReader& reader, SortScratch& sort, int bits, uint16_t* loo
     // most one takes (a code of 7 bits and a run length).
     constexpr uint32_t kSymbolBits = kWidthCodeBits + kRunBits;
     constexpr int kRound = static_cast<int>(StreamBits::kRefilled / kSymbolBits);
-    std::memset(sort.widthCounts, 0, sizeof sort.widthCounts);
-    WidthMaker make{widths, sort.sortKeys, sort.widthCounts, 0, n, static_cast<uint32_t>(upper), lower, 0};
+    WidthMaker make(widths, sort, n, static_cast<uint32_t>(upper), lower);
     while (make.j <= n) {
         if (in.Local(kRound * kSymbolBits)) {
             StreamBits& local = in.local;
