@@ -102,10 +102,16 @@ bool ViewArchive(CallState& call, uint32_t count, uint32_t lead, const uint8_t**
 }
 
 // Forward only: distance is unsigned, so 2^31 and more never move back.
+// A move that stays within the held bytes leaves the next refill whole:
+// the reads after it go on from there.
 void SkipArchive(CallState& call, uint32_t distance) {
     if (call.archiveFile == INVALID_HANDLE_VALUE) return;
-    call.readAhead.position += distance;
-    call.readAhead.skipped = distance;
+    ReadAhead& ahead = call.readAhead;
+    ahead.position += distance;
+    ahead.skipped = ahead.position < ahead.start + ahead.held ? 0 : distance;
 }
 
-void SeekArchive(CallState& call, int64_t position) { call.readAhead.position = position; }
+void SeekArchive(CallState& call, int64_t position) {
+    call.readAhead.position = position;
+    call.readAhead.skipped = 0;
+}

@@ -55,9 +55,9 @@ struct Dictionary {
 // bytes at [start, start + held), and a read that finds its bytes there
 // costs a copy. Any other read refills the buffer with one ReadFile of
 // capacity bytes at position, or of at most kJumpRefillSize when the last
-// move over unread bytes (skipped, cleared by the refill) was as long as
-// that, or, when it asks for capacity bytes or more, goes straight into
-// the caller's buffer. filePosition is where the handle stands
+// move over unread bytes out of the held ones (skipped, cleared by the
+// refill) was as long as that, or, when it asks for capacity bytes or
+// more, goes straight into the caller's buffer. filePosition is where the handle stands
 // (kUnknownPosition after a failed call); a read elsewhere moves it first.
 // capacity is 0 when no memory was had for the buffer: every read then
 // goes to the file.
