@@ -19,6 +19,8 @@ volatile std::sig_atomic_t g_interrupted = 0;
 // The console on standard output takes escape sequences.
 bool g_escapes = false;
 
+constexpr size_t kStandardOutputBuffer = 64 * 1024;
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     if (g_interrupted) return FALSE; // the second one ends the process
@@ -50,7 +52,14 @@ int TerminalColumns() {
 void PrepareConsole() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    if (!GetConsoleMode(output, &mode)) return;
+    if (!GetConsoleMode(output, &mode)) {
+        // A file, a pipe or a device such as NUL. The C run time gives a
+        // device no buffer, taking it for a terminal, and writes to it a
+        // character at a time (under wine two requests to its server each):
+        // a buffer of its own, which rows leave when due (row_output.cpp).
+        std::setvbuf(stdout, nullptr, _IOFBF, kStandardOutputBuffer);
+        return;
+    }
     SetConsoleOutputCP(CP_UTF8);
     constexpr DWORD kVirtualTerminal = 0x0004; // ENABLE_VIRTUAL_TERMINAL_PROCESSING
     g_escapes = SetConsoleMode(output, mode | kVirtualTerminal) && GetConsoleMode(output, &mode) &&
