@@ -1,7 +1,7 @@
 // The fast form's run written for 32-bit x86, where seven registers have to
-// hold the loop. It keeps the portable run's state, bit buffer, refill and
-// copies; what differs is how the buffer is held and consumed, and how a
-// round ends.
+// hold the loop. It keeps the portable run's state, the layout of its bit
+// buffer and its copies; what differs is how the buffer is held, consumed
+// and refilled, and how the rounds end.
 // - The 64-bit buffer is held as two words, and every shift of it is by
 //   less than 32: one shld and one shl, the count in cl. The entry looked
 //   up goes into ecx as it is, so that its low byte, the bits its code
@@ -14,9 +14,11 @@
 //   history by the order moves of the portable rounds: no branch on the
 //   kind of a match, which the branches of the repeats' moves cost (0.59 ->
 //   0.67 x libdeflate under wine).
-// - A round takes as many symbols as the grant and the limit leave it, so
-//   that every symbol goes through the round: no second step for the last
-//   symbols of a grant, whose state the compiler would keep in memory.
+// - Rounds of up to four literals or one match run while bounds tested once
+//   a round hold; the last symbols before a bound go through the same
+//   round, which then takes as many as the grant and the limit leave it, so
+//   that every symbol goes through the round: no second step for them,
+//   whose state the compiler would keep in memory.
 // Taken on 32-bit x86 in place of the portable run, also where the CPU has
 // BMI2: measured faster than the portable run's BMI2 form there.
 #include "decode/lz77_fast.h"
