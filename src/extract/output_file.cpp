@@ -45,16 +45,14 @@ constexpr bool kAttributesReadBack = false;
 // set either way; something else of that name (a file) is no directory and
 // is reported rather than given the directory's attributes. A link in its
 // place is reported too: the entries below it would be made through it,
-// and nobody was asked about replacing it.
+// and nobody was asked about replacing it. Where nothing has the name the
+// directory is simply made (no link can be in the way of that); only what
+// is there already is looked at.
 void CreateOutputDirectory(CallState& call, const char* name, uint32_t attributes) {
-    bool toDirectory = false;
-    if (IsLink(name, &toDirectory)) {
-        HostReport(call, kReportCreateFailed, name);
-        return;
-    }
     if (!CreateDirectoryA(name, nullptr)) {
         DWORD existing = GetFileAttributesA(name);
-        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             HostReport(call, kReportCreateFailed, name);
             return;
         }
