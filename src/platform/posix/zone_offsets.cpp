@@ -58,7 +58,10 @@ ZoneOffsets g_zoneOffsets;
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 // Whether the kept offsets belong to the zone in force, making them so
-// when it changed; false for a TZ too long to remember.
+// when it changed; false for a TZ too long to remember. TZ is looked up on
+// every call, so that a change counts from the next call on, as it does
+// for mktime: that lookup, a walk over the environment, is most of what a
+// conversion on a day met before costs, and is kept for that reason.
 bool ZoneIsKept() {
     ZoneOffsets& zone = g_zoneOffsets;
     const char* name = std::getenv("TZ");
