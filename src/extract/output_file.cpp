@@ -70,6 +70,11 @@ bool RemoveLinkInPlace(const char* name) {
     return !toDirectory && DeleteFileA(name);
 }
 
+void WriteToFile(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, count, &written, nullptr) || written != count) Fail(call, kReportWriteFailed, nullptr);
+}
+
 // Opened for writing only, others allowed to read and write it meanwhile.
 HANDLE CreateOutputFile(const char* name, DWORD disposition) {
     return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
@@ -128,15 +133,6 @@ HANDLE CreateOutput(CallState& call, const char* name, uint32_t attributes, Chec
     }
     return file;
 }
-
-namespace {
-
-void WriteToFile(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count) {
-    DWORD written = 0;
-    if (!WriteFile(file, bytes, count, &written, nullptr) || written != count) Fail(call, kReportWriteFailed, nullptr);
-}
-
-} // namespace
 
 uint8_t* OutputRoom(CallState& call, HANDLE file, uint32_t count) {
     OutputBuffer& output = call.output;

@@ -24,9 +24,9 @@ uint8_t* OutputRoom(CallState& call, HANDLE file, uint32_t count);
 // A piece of the entry's data for the open output file, through the call
 // state's output buffer, which is written whenever it is full; a piece as
 // large as the buffer, with nothing held, goes straight, and one made at
-// OutputRoom's place is only counted in. A write that takes
-// fewer bytes than given is reported as code 7 with errorFlag set, once
-// for each such write.
+// OutputRoom's place is only counted in. A write that takes fewer bytes
+// than given is reported as code 7 with errorFlag set, once for each such
+// write.
 void WriteOutput(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t count);
 // Writes what the buffer holds; the same report when that fails. The
 // buffer is empty afterwards either way.
