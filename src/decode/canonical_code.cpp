@@ -6,7 +6,9 @@
 // the symbols along in two arrays and fills the lookups entry by entry; it
 // is the reference. The fast form makes the same exchanges on one array of
 // keys (width and symbol in one value: one exchange moves both, and a key
-// compares with a pivot as its width does) and fills by 8-byte stores.
+// compares with a pivot as its width does), counts the keys of each width
+// so that it places each width as one run, and fills by stores as wide as
+// the span and the CPU allow.
 #include "decode/canonical_code.h"
 
 #include <cstring>

@@ -37,8 +37,9 @@ struct PackedLookup {
 };
 
 // Builds the lookup (and, given one, the packed lookup) for symbols
-// 0..count (count is the highest symbol). May set one width to 1 when fewer
-// than two symbols occur. False when a placed symbol is wider than bits.
+// 0..count (count is the highest symbol), with bits at most kLookupBits.
+// May set one width to 1 when fewer than two symbols occur. False when a
+// placed symbol is wider than bits.
 // The fast form: the sort on packed keys, the entries filled by wide
 // stores. Lookup entries from clearFrom on count as zeros whatever they
 // hold: the build writes those zeros where it leaves an entry as it was, so
@@ -51,6 +52,15 @@ bool BuildLookup(SortScratch& sort, int bits, int count, uint8_t* widths, uint16
 // widthCounts counts them.
 bool BuildLookupOfKeys(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
                        const PackedLookup* packed, uint32_t clearFrom);
+// The same step by step: the reference BuildLookup must equal in every
+// entry, every width and its result (with nothing to clear).
+bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
+                      const PackedLookup* packed = nullptr);
+// Sorts sortWidths[lo..hi] into descending order, moving sortSymbols along.
+void SortByWidth(SortScratch& sort, int lo, int hi);
+// The same exchanges on sortKeys[lo..hi] (width << 16 | symbol).
+void SortKeysByWidth(SortScratch& sort, int lo, int hi);
+
 // The fast form stores spans of 16 entries and more by the widest stores
 // the CPU has: 8 or 16 bytes, as every CPU the build runs on (16 on
 // x86-64), 16 on 32-bit x86 CPUs with SSE2, 32 on those with AVX2. The
@@ -60,11 +70,3 @@ enum class WideFill { Base, Sse2, Avx2 };
 inline constexpr WideFill kWideFills[] = {WideFill::Base, WideFill::Sse2, WideFill::Avx2};
 // False, and the choice unchanged, when this CPU or build lacks it.
 bool SelectWideFill(WideFill fill);
-// The same step by step: the reference BuildLookup must equal in every
-// entry, every width and its result (with nothing to clear).
-bool BuildLookupPlain(SortScratch& sort, int bits, int count, uint8_t* widths, uint16_t* lookup,
-                      const PackedLookup* packed = nullptr);
-// Sorts sortWidths[lo..hi] into descending order, moving sortSymbols along.
-void SortByWidth(SortScratch& sort, int lo, int hi);
-// The same exchanges on sortKeys[lo..hi] (width << 16 | symbol).
-void SortKeysByWidth(SortScratch& sort, int lo, int hi);
