@@ -482,10 +482,17 @@ bool Build(Form form, int bits, int count, uint8_t* widths, uint16_t* lookup, co
     const uint32_t tableSize = uint32_t{1} << bits;
     uint32_t pos = 0;
     const bool placed = form.Place(bits, used, widths, lookup, packed, pos);
-    for (uint32_t e = pos > clearFrom ? pos : clearFrom; e < tableSize; ++e) lookup[e] = 0;
+    // Entries left as they were: those from clearFrom on hold symbol 0.
+    uint32_t zeroFrom = pos > clearFrom ? pos : clearFrom;
+    if (zeroFrom > tableSize) zeroFrom = tableSize;
+    if (zeroFrom < tableSize) std::memset(lookup + zeroFrom, 0, sizeof(uint16_t) * (tableSize - zeroFrom));
     if (!placed) return false;
-    if (packed)
-        for (; pos < tableSize; ++pos) packed->entries[pos] = packed->parts[lookup[pos]] + widths[lookup[pos]];
+    if (packed) {
+        uint32_t* const entries = packed->entries;
+        for (; pos < zeroFrom; ++pos) entries[pos] = packed->parts[lookup[pos]] + widths[lookup[pos]];
+        const uint32_t zeroEntry = packed->parts[0] + widths[0];
+        for (; pos < tableSize; ++pos) entries[pos] = zeroEntry;
+    }
     return true;
 }
 
