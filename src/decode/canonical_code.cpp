@@ -139,8 +139,9 @@ struct KeySort {
             uint8_t narrowest;
             uint8_t widest;
         };
-        // A range waits only while a pass has left entries on both sides of
-        // it, so fewer wait than there are keys.
+        // The waiting ranges hold two keys or more each, lie one after the
+        // other and share at most one key with the next: fewer wait than
+        // there are keys.
         Range waiting[kMainSymbols];
         int waitingCount = 0;
         // The range sorted first takes a pass even with two entries (which
