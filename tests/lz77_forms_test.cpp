@@ -38,22 +38,24 @@ protected:
     void ExpectSameForms(const Bytes& packed, size_t total, uint32_t seed, const std::string& what) {
         ExpectSameForms(packed, total, RandomLimits(seed), what);
     }
-    void ExpectSameForms(const Bytes& packed, size_t total, const std::vector<int>& limits, const std::string& what) {
-        std::vector<DecoderCall> plain = Decode(packed, true, limits, total);
+    void ExpectSameForms(const Bytes& packed, size_t total, const std::vector<int>& limits, const std::string& what,
+                         bool wholeRing = true) {
+        std::vector<DecoderCall> plain = Decode(packed, true, limits, total, wholeRing);
         // Every compiled run of the fast form this CPU can take.
         for (FastRun run : kFastRuns) {
             if (!SelectFastRun(run)) continue;
-            std::vector<DecoderCall> fast = Decode(packed, false, limits, total);
+            std::vector<DecoderCall> fast = Decode(packed, false, limits, total, wholeRing);
             const std::string form = what + " (" + FastRunName(run) + ")";
             ASSERT_EQ(plain.size(), fast.size()) << form;
             for (size_t i = 0; i < plain.size(); ++i) ASSERT_TRUE(plain[i] == fast[i]) << form << ": call " << i;
         }
     }
     // Each form in a call state of its own, freshly prepared.
-    std::vector<DecoderCall> Decode(const Bytes& packed, bool plain, const std::vector<int>& limits, size_t total) {
+    std::vector<DecoderCall> Decode(const Bytes& packed, bool plain, const std::vector<int>& limits, size_t total,
+                                    bool wholeRing) {
         auto state = std::make_unique<TestCall>();
         EXPECT_TRUE(state->Prepare());
-        std::vector<DecoderCall> calls = DecodeCalls(state->decoder, packed, plain, limits, total, true, false);
+        std::vector<DecoderCall> calls = DecodeCalls(state->decoder, packed, plain, limits, total, wholeRing, false);
         state->Release();
         return calls;
     }
@@ -205,6 +207,60 @@ TEST_F(Lz77Forms, RefillExactlyAtTheEndOfACallOrABlock) {
             const std::string what = "boundary " + std::to_string(boundary) + (blockEnds ? " block" : "");
             ExpectSameForms(packed, literals.size() + 3, std::vector<int>{n, 1, 1, 1}, what);
             ExpectSameForms(packed, literals.size() + 3, std::vector<int>{n + 3}, what + " in one call");
+        }
+    }
+}
+
+// Rounds of the widest symbols up to each of the first two refills, at
+// every bit phase: a round takes its symbols only where all their bits end
+// before the refill bit. One that ended past it would leave the reader on
+// word 1022 or beyond, where the next 11-bit code skips to word 1023
+// without the refill, and a call that ended with it would store word 1022.
+// A lead of 1-bit literals (symbol 0) sets the phase, 88 phases for the 44
+// bits of four literals and the 8 of a byte; then 11-bit literals (four a
+// round: 44 bits), new distances of 21 extra bits with 11-bit main and
+// length codes (43 bits, one a round, 5 to 11 bytes), or the two mixed.
+// Each stream in long calls, and in a first call that ends with one of the
+// symbols that end past a refill bit by less than a round (and a call of
+// one byte after it).
+TEST_F(Lz77Forms, WidestRoundsUpToTheRefill) {
+    std::vector<uint8_t> mainWidths(kMainSymbols, 0);
+    for (int symbol = 1; symbol < 256; ++symbol) mainWidths[static_cast<size_t>(symbol)] = 11;
+    mainWidths[0] = 1;
+    mainWidths[kMainSymbols - 1] = 11;
+    const std::vector<uint8_t> lengthWidths(kLengthSymbols, 11);
+    const uint64_t refillBits[] = {kRefillBit, 2 * uint64_t{kRefillBit}}; // a refill moves on by kRefillWord words
+    enum class Body { Literals, Matches, Mixed };
+    const struct {
+        Body body;
+        const char* name;
+    } bodies[] = {{Body::Literals, "literals"}, {Body::Matches, "far matches"}, {Body::Mixed, "mixed"}};
+    for (const auto& [body, name] : bodies) {
+        for (int lead = 0; lead < 88; ++lead) {
+            Lz77Stream stream;
+            stream.StartBlock(0, mainWidths, lengthWidths);
+            for (int i = 0; i < lead; ++i) stream.Literal(0);
+            size_t total = static_cast<size_t>(lead);
+            std::vector<int> endingPastARefill; // the bytes up to each symbol that ends just past one
+            for (uint32_t i = 0; stream.bits.BitCount() < refillBits[1] + 200; ++i) {
+                if (body == Body::Literals || (body == Body::Mixed && i % 5 != 4)) {
+                    stream.Literal(static_cast<uint8_t>(1 + i % 255));
+                    total += 1;
+                } else {
+                    const int lengthSymbol = static_cast<int>(1 + i % 7);
+                    stream.NewDistance((1u << 21) + i * 977 % (1u << 21), lengthSymbol);
+                    total += static_cast<size_t>(lengthSymbol) + 4;
+                }
+                for (uint64_t refill : refillBits)
+                    if (stream.bits.BitCount() >= refill && stream.bits.BitCount() < refill + 44)
+                        endingPastARefill.push_back(static_cast<int>(total));
+            }
+            const Bytes packed = stream.Finish();
+            const std::string what = std::string(name) + ", lead " + std::to_string(lead);
+            // The ring as prepared (no fill of 4 MiB each time: some 3000 decodes).
+            ExpectSameForms(packed, total, std::vector<int>(4, 30000), what, false);
+            for (int bytes : endingPastARefill)
+                ExpectSameForms(packed, total, {bytes, 1}, what + ", a call of " + std::to_string(bytes), false);
         }
     }
 }
