@@ -1,6 +1,5 @@
 #include "services.h"
 
-#include "crc32.h"
 #include "device_names.h"
 #include "pattern.h"
 #include "plugin_names.h"
@@ -13,6 +12,12 @@
 #include "volume_header.h"
 
 #include "platform/platform.h"
+
+#if defined(_WIN32)
+#include <zlib.h>
+#else
+#include <libdeflate.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -391,7 +396,16 @@ void EnterVolume(const std::string& ansi) {
     g_session.volumeNumber = ExpectedVolume();
 }
 
-uint32_t ContinueCrc(uint32_t crc, const void* data, uint32_t count) { return Crc32(crc, data, count); }
+// The plug-in's register is the un-inverted reflected CRC-32; libdeflate's
+// and zlib's crc32 invert before and after.
+uint32_t ContinueCrc(uint32_t crc, const void* data, uint32_t count) {
+    if (count == 0) return crc;
+#if defined(_WIN32)
+    return ~static_cast<uint32_t>(::crc32(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), count));
+#else
+    return ~libdeflate_crc32(~crc, data, count);
+#endif
+}
 
 HostServices MakeServices() {
     HostServices services;
