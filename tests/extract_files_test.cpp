@@ -77,6 +77,21 @@ TEST_F(ExtractFiles, SameFilesWithoutBuffers) {
     for (const acewrite::Entry& entry : entries) EXPECT_EQ(Contents(entry.name), entry.data) << entry.name;
 }
 
+// With a ring of the output buffer's size (nothing above 64 KiB is had),
+// a compressed piece that wraps at the ring's end is copied to where the
+// output buffer has room for it, at every offset the buffer's fill comes
+// to: the file is the entry's data, the buffer never overrun.
+TEST_F(ExtractFiles, RingOfTheOutputBufferSize) {
+    acewrite::Entry entry = CompressedFile("c", Text(9 * kOutputBufferSize + 1000, 4));
+    entry.parameters = 6; // a dictionary of 64 KiB
+    const std::string archive = Write(Plain({entry}));
+    g_allocationFaults.failAtOrAbove = kOutputBufferSize + 1;
+    Extract(archive);
+    g_allocationFaults = AllocationFaults{};
+    EXPECT_TRUE(host_.Reports().empty());
+    EXPECT_EQ(Contents("c"), entry.data);
+}
+
 // A stored time that is no valid DOS date leaves the time the system gave.
 TEST_F(ExtractFiles, InvalidTimeIsIgnored) {
     const std::time_t start = std::time(nullptr);
