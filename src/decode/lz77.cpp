@@ -130,7 +130,7 @@ static_assert(kWideOverrun >= kCopyOverrun, "the wide copy's overrun bounds ever
 // Written for the registers: the state's hot fields are held in locals and
 // written back at the end. Two bounds: one on out stands for the block's
 // count and the limit (every symbol makes one byte at least), one on next
-// for the bits before the refill (the consumed bits end before 8 bytes per
+// for the bits before the refill (the consumed bits end before 8 bits per
 // byte of next: a round starts while those leave room for its 44 bits).
 // The rounds take their own symbols rather than the grant's, and leave an
 // empty grant with the block's exact count, so that the next step makes a

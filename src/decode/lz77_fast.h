@@ -1,7 +1,8 @@
 // What the fast forms of the LZ77 symbol loop share (lz77.cpp has the
 // portable run; a run of its own for a CPU lives in a file of its own):
-// the packed lookup entries, the distance starts, the byte-ordered bit
-// buffer and the local copy of the decoder's state they run on.
+// the packed lookup entries, the rounds' tables (the distance history's
+// order moves, what each match symbol takes), the byte-ordered bit buffer
+// and the local copy of the decoder's state they run on.
 #pragma once
 
 #include <bit>
@@ -56,16 +57,6 @@ constexpr uint32_t LengthBase(int symbol) {
 }
 static_assert(LengthBase(kFirstNewDistance + 8) == 2 && DistanceStart(9) == 256, "255 is the last distance of base 2");
 static_assert(DistanceStart(13) + (1u << DistanceExtraBits(13)) - 1 == 8191, "8191 is the last distance of base 3");
-
-struct DistanceStarts {
-    uint32_t start[kMainSymbols - kFirstNewDistance];
-};
-constexpr DistanceStarts MakeDistanceStarts() {
-    DistanceStarts table{};
-    for (int k = 0; k < kMainSymbols - kFirstNewDistance; ++k) table.start[k] = DistanceStart(k);
-    return table;
-}
-inline constexpr DistanceStarts kDistanceStarts = MakeDistanceStarts();
 
 // The distance history of the fast rounds (lz77.cpp's and the i686 run's):
 // four slots that keep their distances, and an order that names each age's
