@@ -265,4 +265,48 @@ TEST_F(Lz77Forms, WidestRoundsUpToTheRefill) {
     }
 }
 
+// The rounds bound a block's count by the bytes they make (every symbol
+// makes one at least), so a block that opens with long matches leaves most
+// of its symbols to the steps that follow its rounds: in the i686 run,
+// rounds of as many symbols as the grant leaves, four at most. Here blocks
+// of a literal and three matches of 257 bytes, then a tail of 11-bit
+// literals (a round of five would look up the next code past the buffer's
+// bits), or of those and far matches whose code and extra bits take 32,
+// in calls of every size.
+TEST_F(Lz77Forms, BlockTailsAfterLongMatches) {
+    std::vector<uint8_t> mainWidths(kMainSymbols, 0);
+    for (int symbol = 1; symbol < 256; ++symbol) mainWidths[static_cast<size_t>(symbol)] = 11;
+    mainWidths[0] = 1;
+    mainWidths[256] = 11;                               // a repeat of age 0
+    mainWidths[260] = 11;                               // distance 0
+    mainWidths[kMainSymbols - 1] = 11;                  // the widest distances
+    const std::vector<uint8_t> lengthWidths(kLengthSymbols, 11);
+    for (const bool farMatches : {false, true}) {
+        Lz77Stream stream;
+        size_t total = 0;
+        for (uint32_t block = 0; block < 40; ++block) {
+            constexpr uint32_t kTail = 296;
+            stream.StartBlock(4 + kTail, mainWidths, lengthWidths);
+            stream.Literal(static_cast<uint8_t>(1 + block));
+            stream.NewDistance(0, 255);
+            stream.Repeat(0, 255);
+            stream.Repeat(0, 255);
+            total += 1 + 3 * 257;
+            for (uint32_t i = 0; i < kTail; ++i) {
+                if (farMatches && i % 9 == 8) {
+                    stream.NewDistance((1u << 21) + (block * kTail + i) * 977 % (1u << 21), 1);
+                    total += 5;
+                } else {
+                    stream.Literal(static_cast<uint8_t>(1 + (block + i) % 255));
+                    total += 1;
+                }
+            }
+        }
+        const Bytes packed = stream.Finish();
+        const std::string what = farMatches ? "literals and far matches" : "literals";
+        ExpectSameForms(packed, total, std::vector<int>(4, 30000), what);
+        ExpectSameForms(packed, total, 12, what + ", random calls");
+    }
+}
+
 } // namespace
