@@ -208,6 +208,31 @@ TEST_F(ReadAheadTest, JumpsReadAPage) {
     state.Release();
 }
 
+// A walk over the headers of entries shorter than a page moves over their
+// data by less than a page at a time, out of the held bytes too, and its
+// refills stay whole buffers: little more than one read a buffer's worth.
+TEST_F(ReadAheadTest, ShortMovesReadWholeBuffers) {
+    Archive archive;
+    for (uint32_t i = 0; i < 150; ++i)
+        archive.entries.push_back(acewrite::StoredFile("e" + std::to_string(i), RandomBytes(3000, i)));
+    volumes = acewrite::WriteArchive(dir.File("small.ace"), archive);
+    TestCall state;
+    ASSERT_TRUE(state.Prepare());
+    ASSERT_TRUE(state.Open(volumes[0]));
+    constexpr int64_t kCalls = 1'000'000; // counted down by every read
+    g_readFaults.callsBeforeFailure = kCalls;
+    int headers = 0;
+    while (ReadHeader(state.call, true)) ++headers;
+    const int64_t reads = kCalls - g_readFaults.callsBeforeFailure;
+    g_readFaults = ReadFaults{};
+    EXPECT_EQ(150, headers);
+    EXPECT_FALSE(state.call.errorFlag);
+    const int64_t buffers = static_cast<int64_t>(std::filesystem::file_size(volumes[0]) / kReadAheadSize) + 1;
+    EXPECT_LE(reads, buffers + 2);
+    CloseArchive(state.call);
+    state.Release();
+}
+
 // A refill that fails fails the read that needed it, with nothing
 // delivered; once the device reads again, the same read gives the file's
 // bytes from where the failed one started.
