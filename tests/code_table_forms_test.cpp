@@ -14,6 +14,7 @@
 #include "acewrite/bit_writer.h"
 #include "acewrite/code_table_writer.h"
 #include "acewrite/huffman.h"
+#include "acewrite/prefix_code.h"
 #include "decode/code_table.h"
 
 namespace {
@@ -287,6 +288,42 @@ TEST_F(ReadForms, SameTablesOnEveryStream) {
             ASSERT_TRUE(read) << "an undamaged table, round " << round;
         }
         if (HasFailure()) return;
+    }
+}
+
+// Width symbols of the most bits, one after another: a width code that
+// gives the run symbol and a value 7 bits, then runs (11 bits with their
+// lengths) alone, or runs and values in turn, at every bit phase. A round
+// of width symbols takes no more of them than the refilled buffer holds at
+// 11 bits each: one more would read a run's length past the buffer's bits.
+TEST_F(ReadForms, WidestWidthSymbolsInARow) {
+    const uint8_t codeWidths[] = {1, 2, 3, 4, 5, 6, 7, 7}; // upper 7: symbol 7 starts a run
+    acewrite::PrefixCode widthCode{};
+    ASSERT_TRUE(acewrite::AssignCodes(codeWidths, 7, kWidthCodeBits, widthCode));
+    ASSERT_EQ(7, widthCode.widths[7]);
+    ASSERT_EQ(7, widthCode.widths[6]);
+    for (const bool withValues : {false, true}) {
+        for (int lead = 0; lead < 64; ++lead) {
+            acewrite::BitWriter bits;
+            bits.Put(0, lead / 2);
+            bits.Put(0, lead - lead / 2);
+            bits.Put(kMainSymbols - 1, 9);
+            bits.Put(1, 4); // lower
+            bits.Put(7, 4); // upper
+            for (uint8_t width : codeWidths) bits.Put(width, 3);
+            for (int symbol = 0; symbol < 120; ++symbol) {
+                if (withValues && symbol % 2 == 1) {
+                    acewrite::PutSymbol(bits, widthCode, 6);
+                } else {
+                    acewrite::PutSymbol(bits, widthCode, 7);
+                    bits.Put(static_cast<uint32_t>(symbol * 7 % 16), 4);
+                }
+            }
+            const std::vector<uint8_t> stream = bits.Finish();
+            ExpectSameForms(stream, static_cast<uint64_t>(lead), kMainSymbols - 1,
+                            std::string(withValues ? "runs and values" : "runs") + ", lead " + std::to_string(lead));
+            if (HasFailure()) return;
+        }
     }
 }
 
