@@ -23,9 +23,10 @@ inline constexpr uint32_t kStreamSlack = 8;
 // Between operations:
 //   buffer     the kStartBytes bytes it was started on, its own
 //   words      the kBitWords words it reads: those of buffer, or, where the
-//              source's view held a refill's bytes and the two words kept
-//              before them, the source's bytes (valid until the next refill,
-//              the only use of the source while the reader is in use)
+//              source's view held the start's bytes, or a refill's bytes and
+//              the two words kept before them, the source's bytes (valid
+//              until the next refill, the only use of the source while the
+//              reader is in use)
 //   wordIndex  0..1021, the word holding the next bit
 //   bitOffset  0..31, the bits of that word already consumed
 //   window     words[wordIndex] << bitOffset
@@ -66,9 +67,9 @@ inline bool ReadPastData(const BitReader& bits) { return ConsumedBits(bits) > 8 
 inline uint32_t PeekBits(const BitReader& bits, int k) { return bits.window >> (32 - k); }
 
 // Starts on buffer (kStartBytes bytes) with the first kStartBytes bytes of
-// source; what the source does not deliver reads as zeros. The start reads
-// into buffer; refills take the source's view where it has one (a copy
-// less), else read into buffer too.
+// source; what the source does not deliver reads as zeros. The start and
+// the refills take the source's view where it has one (a copy less), else
+// read into buffer.
 void StartBits(BitReader& bits, uint8_t* buffer, PackedSource source);
 void RefillBits(BitReader& bits);
 // The words in stream order, with kStreamSlack zeros after them.

@@ -41,8 +41,9 @@ void ExtractData(CallState& call, Decoder& d, bool write, HANDLE file) {
     uint32_t done = 0;
     bool cut = false;
     for (;;) {
-        // Pieces for the file are decoded where the output buffer has room,
-        // so that they are not copied there afterwards.
+        // A piece for the file that is made somewhere (one the read-ahead or
+        // the ring does not hold in one piece) is made where the output
+        // buffer has room, so that it is not copied there afterwards.
         uint8_t* target = write ? OutputRoom(call, file, kOutputChunkSize) : call.outputChunk;
         const uint8_t* bytes = target;
         uint32_t n = ReadEntryBytes(d, target, kOutputChunkSize, &bytes);
