@@ -309,4 +309,31 @@ TEST_F(Lz77Forms, BlockTailsAfterLongMatches) {
     }
 }
 
+// Once the ring has wrapped, the bytes just ahead of the position are the
+// oldest history. A copy that stores past its match's end must put them
+// back: here a match of 4 bytes from 20 back, stored as two wide pieces (by
+// the rounds, in a block that goes on, or as 16 in pieces of 8), then one
+// from the ring's size less 8 back, which reads the bytes 8 to 41 past the
+// first one's end.
+TEST_F(Lz77Forms, OldestHistoryJustAheadOfACopy) {
+    constexpr uint32_t kRing = uint32_t{1} << kMaxDictionaryBits;
+    Lz77Stream stream;
+    std::mt19937 random(13);
+    size_t total = 1 + 257;
+    uint32_t repeats = 0;
+    // Far enough past the ring's end that the calls there take the fast form.
+    while (total + 257 * (repeats + 1) < kRing + 40000) ++repeats;
+    stream.StartBlock(2 + repeats + 40 + 2 + 40);
+    stream.Literal('a');
+    stream.NewDistance(0, 255); // 257 bytes from 1 back
+    for (uint32_t i = 0; i < repeats; ++i) stream.Repeat(0, 255);
+    total += 257 * repeats;
+    for (int i = 0; i < 40; ++i) stream.Literal(static_cast<uint8_t>('b' + random() % 20));
+    stream.NewDistance(19, 2);         // 4 bytes from 20 back, stored as 32 or 16
+    stream.NewDistance(kRing - 9, 30); // 34 bytes from kRing - 8 back
+    for (int i = 0; i < 40; ++i) stream.Literal('z'); // the block goes on: the rounds take the matches
+    total += 40 + 4 + 34 + 40;
+    ExpectSameForms(stream.Finish(), total, 14, "wrapped ring");
+}
+
 } // namespace
