@@ -155,9 +155,12 @@ bool FileSizeAndTime(const std::string& ansi, uint64_t& size, uint64_t& fileTime
 
 bool RenameAnsi(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != 0; }
 
+// A link in the directory's place gets the time itself: what it leads to
+// may lie outside the extraction.
 void SetDirectoryTime(const std::string& ansi, uint64_t fileTime) {
     HANDLE directory = CreateFileA(ansi.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                   nullptr);
     if (directory == INVALID_HANDLE_VALUE) return;
     FILETIME time{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
     SetFileTime(directory, nullptr, nullptr, &time);
@@ -186,8 +189,11 @@ void BinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool CanCreateHere(std::string& reason) {
     std::string probe = ".acehost-probe-" + std::to_string(GetCurrentProcessId());
+    // A link of that name is taken as it is, never followed (CREATE_NEW
+    // would make what a dangling link leads to).
     HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         if (code == ERROR_FILE_EXISTS) return true;

@@ -76,9 +76,14 @@ void WriteToFile(CallState& call, HANDLE file, const uint8_t* bytes, uint32_t co
 }
 
 // Opened for writing only, others allowed to read and write it meanwhile.
+// CREATE_NEW acts on a link in the name's place itself, not on what it
+// leads to: Windows would otherwise follow a link whose target does not
+// exist and make that target, wherever it lies; so the link has the name,
+// the call fails, and the caller replaces the link.
 HANDLE CreateOutputFile(const char* name, DWORD disposition) {
-    return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (disposition == CREATE_NEW ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, flags,
+                       nullptr);
 }
 
 } // namespace

@@ -49,8 +49,9 @@ DWORD WriteAll(int fd, const uint8_t* in, DWORD count) {
 } // namespace
 
 // The share mode has no POSIX counterpart (nothing locks a file against
-// others here) and the flags and template are the plug-in's plain defaults,
-// so only access and disposition count. The dispositions the plug-in uses
+// others here) and the flags and template are the plug-in's plain defaults
+// (FILE_FLAG_OPEN_REPARSE_POINT comes only with CREATE_NEW, whose O_EXCL
+// never follows a link anyway), so only access and disposition count. The dispositions the plug-in uses
 // are the only ones accepted.
 HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share*/, void* /*security*/, DWORD disposition,
                    DWORD /*flags*/, HANDLE /*templateFile*/) {
