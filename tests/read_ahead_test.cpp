@@ -59,6 +59,28 @@ class ReadAheadTest : public ::testing::Test {
 protected:
     void SetUp() override { host.Install(); }
 
+    // An archive of count stored entries of size random bytes each, in volumes.
+    void WriteStored(const char* name, uint32_t count, uint32_t size) {
+        Archive archive;
+        for (uint32_t i = 0; i < count; ++i)
+            archive.entries.push_back(acewrite::StoredFile("e" + std::to_string(i), RandomBytes(size, i)));
+        volumes = acewrite::WriteArchive(dir.File(name), archive);
+    }
+
+    // A listing's walk over the first volume's headers, under the read seam
+    // as the test set it: the headers read, or -1 when the archive did not
+    // open. The walk must end without an error.
+    int WalkHeaders() {
+        TestCall state;
+        if (!state.Prepare() || !state.Open(volumes[0])) return -1;
+        int headers = 0;
+        while (ReadHeader(state.call, true)) ++headers;
+        EXPECT_FALSE(state.call.errorFlag);
+        CloseArchive(state.call);
+        state.Release();
+        return headers;
+    }
+
     // The listing's and the extraction's walk: every header in turn; of
     // two entries only half the packed bytes in this volume are read, the
     // rest is moved over by the next header read.
@@ -190,47 +212,25 @@ TEST_F(OneFile, ViewsOnlyWhatIsHeld) {
 // a page at each header it jumps to, not a whole buffer: the reads may
 // deliver only the first buffer (the archive search) and a page a header.
 TEST_F(ReadAheadTest, JumpsReadAPage) {
-    Archive archive;
-    for (uint32_t i = 0; i < 6; ++i)
-        archive.entries.push_back(acewrite::StoredFile("e" + std::to_string(i), RandomBytes(200000, i)));
-    volumes = acewrite::WriteArchive(dir.File("large.ace"), archive);
-    TestCall state;
-    ASSERT_TRUE(state.Prepare());
-    ASSERT_TRUE(state.Open(volumes[0]));
+    WriteStored("large.ace", 6, 200000);
     g_readFaults.bytesBeforeFailure = kReadAheadSize + 6 * kJumpRefillSize;
-    int headers = 0;
-    while (ReadHeader(state.call, true)) ++headers;
+    EXPECT_EQ(6, WalkHeaders());
     g_readFaults = ReadFaults{};
-    EXPECT_EQ(6, headers);
-    EXPECT_FALSE(state.call.errorFlag);
     EXPECT_TRUE(host.Reports().empty());
-    CloseArchive(state.call);
-    state.Release();
 }
 
 // A walk over the headers of entries shorter than a page moves over their
 // data by less than a page at a time, out of the held bytes too, and its
 // refills stay whole buffers: little more than one read a buffer's worth.
 TEST_F(ReadAheadTest, ShortMovesReadWholeBuffers) {
-    Archive archive;
-    for (uint32_t i = 0; i < 150; ++i)
-        archive.entries.push_back(acewrite::StoredFile("e" + std::to_string(i), RandomBytes(3000, i)));
-    volumes = acewrite::WriteArchive(dir.File("small.ace"), archive);
-    TestCall state;
-    ASSERT_TRUE(state.Prepare());
-    ASSERT_TRUE(state.Open(volumes[0]));
+    WriteStored("small.ace", 150, 3000);
     constexpr int64_t kCalls = 1'000'000; // counted down by every read
     g_readFaults.callsBeforeFailure = kCalls;
-    int headers = 0;
-    while (ReadHeader(state.call, true)) ++headers;
+    EXPECT_EQ(150, WalkHeaders());
     const int64_t reads = kCalls - g_readFaults.callsBeforeFailure;
     g_readFaults = ReadFaults{};
-    EXPECT_EQ(150, headers);
-    EXPECT_FALSE(state.call.errorFlag);
     const int64_t buffers = static_cast<int64_t>(std::filesystem::file_size(volumes[0]) / kReadAheadSize) + 1;
     EXPECT_LE(reads, buffers + 2);
-    CloseArchive(state.call);
-    state.Release();
 }
 
 // A refill that fails fails the read that needed it, with nothing
