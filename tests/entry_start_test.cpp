@@ -58,12 +58,12 @@ TEST_F(EntryStartTest, RingBytesNeverWrittenReadAsZeros) {
     acewrite::WriteCodeTable(stream.bits, bad.data(), 282);
     LoadBits(stream.Finish());
     std::vector<uint8_t> chunk(2048);
-    ASSERT_EQ(18u, ReadCompressed(decoder, chunk.data(), 18 + kMatchReserve));
+    ASSERT_EQ(18u, ReadEntryData(decoder, chunk.data(), 18 + kMatchReserve));
     const std::vector<uint8_t> first{'a', 0, 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0};
     EXPECT_EQ(first, std::vector<uint8_t>(chunk.begin(), chunk.begin() + 18));
     // The next call meets the failing table: it delivers the ring as it is
     // at the position, never written there, so zeros.
-    ASSERT_EQ(300u, ReadCompressed(decoder, chunk.data(), 300 + kMatchReserve));
+    ASSERT_EQ(300u, ReadEntryData(decoder, chunk.data(), 300 + kMatchReserve));
     EXPECT_EQ(std::vector<uint8_t>(300, 0), std::vector<uint8_t>(chunk.begin(), chunk.begin() + 300));
     EXPECT_EQ(318u, ring.position);
 
@@ -75,7 +75,7 @@ TEST_F(EntryStartTest, RingBytesNeverWrittenReadAsZeros) {
     next.StartBlock(1);
     next.NewDistance(317, 5); // 8 bytes from index 0 on
     LoadBits(next.Finish());
-    ASSERT_EQ(8u, ReadCompressed(decoder, chunk.data(), 8 + kMatchReserve));
+    ASSERT_EQ(8u, ReadEntryData(decoder, chunk.data(), 8 + kMatchReserve));
     EXPECT_EQ((std::vector<uint8_t>{'a', 0, 0, 0, 0, 0, 0, 'b'}), std::vector<uint8_t>(chunk.begin(), chunk.begin() + 8));
 
     call.solid = false;

@@ -23,7 +23,7 @@ namespace {
 
 using acewrite::Bytes;
 
-// Random limits as ReadCompressed sets them, mostly those of 2048-byte reads.
+// Random limits as an entry's reads set them (entry_stream.cpp), mostly those of 2048-byte reads.
 std::vector<int> RandomLimits(uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<int> limits(20000);

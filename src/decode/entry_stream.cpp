@@ -160,13 +160,6 @@ uint32_t DecodeCompressed(Decoder& d, uint32_t count, uint32_t* start) {
 
 } // namespace
 
-uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count) {
-    uint32_t start = 0;
-    const uint32_t n = DecodeCompressed(d, count, &start);
-    CopyFromDictionary(d.call->dictionary, start, n, buffer);
-    return n;
-}
-
 // The bytes a call decodes lie in the ring in one piece unless they wrap
 // at its end: such a piece is handed on where it lies, the others copied.
 uint32_t ViewCompressed(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes) {

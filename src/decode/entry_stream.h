@@ -60,6 +60,6 @@ uint32_t ReadEntryBytes(Decoder& d, uint8_t* buffer, uint32_t count, const uint8
 uint32_t ReadStored(Decoder& d, uint8_t* buffer, uint32_t count);
 // ReadStored without the copy where the source's view has the piece.
 uint32_t ViewStored(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes);
-uint32_t ReadCompressed(Decoder& d, uint8_t* buffer, uint32_t count);
-// ReadCompressed without the copy where the ring holds the bytes in one piece.
+// The entry's next decoded bytes, left in the ring where they lie in one
+// piece there, else copied to buffer.
 uint32_t ViewCompressed(Decoder& d, uint8_t* buffer, uint32_t count, const uint8_t** bytes);
