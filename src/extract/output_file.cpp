@@ -51,8 +51,8 @@ constexpr bool kAttributesReadBack = false;
 void CreateOutputDirectory(CallState& call, const char* name, uint32_t attributes) {
     if (!CreateDirectoryA(name, nullptr)) {
         DWORD existing = GetFileAttributesA(name);
-        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_REPARSE_POINT) ||
-            (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        const bool directory = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!directory || LinkAttributes(existing)) {
             HostReport(call, kReportCreateFailed, name);
             return;
         }

@@ -4,11 +4,10 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
 
 bool IsLink(const char* name, bool* directory) {
     const DWORD attributes = GetFileAttributesA(name);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+    if (!LinkAttributes(attributes)) return false;
     *directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
 }
@@ -36,7 +35,7 @@ bool ParentIsLink(const char* name, CheckedDirectories& checked) {
         if (i <= same && (i == checked.length || IsSeparator(checked.path[i]))) continue;
         prefix[i] = '\0';
         const DWORD attributes = GetFileAttributesA(prefix);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+        if (LinkAttributes(attributes)) return true;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) allThere = false;
         prefix[i] = name[i];
     }

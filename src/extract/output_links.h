@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "extract/name_parts.h"
+#include "platform/platform.h"
 
 // The directories on the way to an earlier output name of the same Extract
 // call, every one of them found to be a directory and no reparse point:
@@ -23,6 +24,12 @@ struct CheckedDirectories {
 // already in checked are not looked at again; when every directory of the
 // name is there (none is missing), they become the checked ones.
 bool ParentIsLink(const char* name, CheckedDirectories& checked);
+
+// Whether attributes, as GetFileAttributesA gives them for a name, are
+// those of a reparse point.
+inline bool LinkAttributes(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 // Whether the output name itself is a reparse point; *directory tells
 // whether it leads to a directory.
